@@ -1,0 +1,23 @@
+// The show's music: the sound library's start-up, the module, its position and the closing fade.
+#pragma once
+#include <cstdint>
+
+extern bool music_ready;       // the sound library has been started
+extern uint32_t music_handle;  // the module's handle, 0 until loaded
+extern uint32_t music_order;   // order of the last position read, 0..65535
+extern uint32_t music_row;     // row of the last position read, 0..65535
+
+// Starts the sound library, on the default device or else without sound; fatal when neither.
+void music_init();
+
+// Loads the module held in the resource `name`; fatal when it is refused.
+void music_load(const char* name);
+
+// Starts output and plays the module from its start.
+void music_start();
+
+// Reads the playing position into music_order and music_row; returns the order.
+uint32_t music_poll();
+
+// Slows the music down, fades it out and frees the sound library; safe in every state.
+void music_shutdown();
