@@ -102,6 +102,13 @@ static uint32_t hash3(const uint8_t* p)
     return (v * 2654435761u) >> (32 - hash_bits);
 }
 
+static uint32_t hash4(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return (v * 2654435761u) >> (32 - hash_bits);
+}
+
 static uint32_t common_length(const uint8_t* a, const uint8_t* b, uint32_t limit)
 {
     uint32_t n = 0;
@@ -199,6 +206,7 @@ std::vector<uint8_t> lz_pack(const uint8_t* data, size_t size)
     std::vector<uint32_t> head(size_t(1) << hash_bits, unreached);
     std::vector<uint32_t> chain(size, unreached);
     std::vector<uint32_t> last_pair(65536, unreached);
+    std::vector<uint32_t> last_triple(size_t(1) << hash_bits, unreached);
     std::vector<Match> matches;
 
     size_t jump_end = 0; // positions before this lie inside a long match already taken
@@ -215,21 +223,33 @@ std::vector<uint8_t> lz_pack(const uint8_t* data, size_t size)
                 pair_offset = uint32_t(i - last_pair[pair]);
             last_pair[pair] = uint32_t(i);
         }
+        // Three-byte matches: the nearest is the cheapest, so one table of last places does.
+        // Longer ones walk a chain of earlier places with the same four bytes, nearest first.
+        uint32_t best = 2;
         if (remaining >= 3) {
             const uint32_t h = hash3(here);
+            const uint32_t candidate = last_triple[h];
+            last_triple[h] = uint32_t(i);
+            if (i >= jump_end && candidate != unreached) {
+                const uint32_t length = common_length(here, data + candidate, std::min(remaining, nice_length));
+                if (length >= 3) {
+                    best = length;
+                    matches.push_back({length, uint32_t(i - candidate)});
+                }
+            }
+        }
+        if (remaining >= 4) {
+            const uint32_t h = hash4(here);
             if (i >= jump_end) {
-                uint32_t best = 2;
                 const uint32_t limit = std::min(remaining, nice_length);
                 uint32_t candidate = head[h];
-                for (int depth = 0; depth < chain_depth && candidate != unreached; ++depth) {
+                for (int depth = 0; depth < chain_depth && candidate != unreached && best < limit; ++depth) {
                     const uint8_t* there = data + candidate;
                     if (there[best] == here[best]) {
                         const uint32_t length = common_length(here, there, limit);
                         if (length > best) {
                             best = length;
                             matches.push_back({length, uint32_t(i - candidate)});
-                            if (length >= limit)
-                                break;
                         }
                     }
                     candidate = chain[candidate];
