@@ -59,7 +59,7 @@ constexpr ptrdiff_t fast_output_margin = 16;
     return true;
 }
 
-static bool take_gamma(LzState& s, uint32_t& value)
+[[gnu::always_inline]] inline static bool take_gamma(LzState& s, uint32_t& value)
 {
     uint32_t v = 1;
     unsigned flag = 0;
@@ -102,17 +102,27 @@ static bool take_gamma(LzState& s, uint32_t& value)
     return true;
 }
 
-// Copies forward byte by byte: a match longer than its offset repeats its own output.
+// Copies forward byte by byte: a match longer than its offset repeats its own output. Works on
+// plain pointers so that the fast loop's state can stay in registers.
+static uint8_t* copy_bytes_exactly(uint8_t* out, const uint8_t* out_begin, const uint8_t* out_end,
+                                   uint64_t offset, uint64_t length)
+{
+    if (offset == 0 || offset > uint64_t(out - out_begin))
+        return nullptr; // reaches before the start
+    if (length > uint64_t(out_end - out))
+        return nullptr; // would overrun the member
+    const uint8_t* from = out - offset;
+    for (uint64_t k = 0; k < length; ++k)
+        out[k] = from[k];
+    return out + length;
+}
+
 static bool copy_match_exactly(LzState& s, uint64_t offset, uint64_t length)
 {
-    if (offset == 0 || offset > uint64_t(s.out - s.out_begin))
-        return false; // reaches before the start
-    if (length > uint64_t(s.out_end - s.out))
-        return false; // would overrun the member
-    const uint8_t* from = s.out - offset;
-    for (uint64_t k = 0; k < length; ++k)
-        s.out[k] = from[k];
-    s.out += length;
+    uint8_t* end = copy_bytes_exactly(s.out, s.out_begin, s.out_end, offset, length);
+    if (!end)
+        return false;
+    s.out = end;
     return true;
 }
 
@@ -125,8 +135,13 @@ static bool copy_match_exactly(LzState& s, uint64_t offset, uint64_t length)
     const uint64_t room = uint64_t(s.out_end - s.out);
     if (length > room)
         return false;
-    if (length + 16 > room)
-        return copy_match_exactly(s, offset, length);
+    if (length + 16 > room) {
+        uint8_t* end = copy_bytes_exactly(s.out, s.out_begin, s.out_end, offset, length);
+        if (!end)
+            return false;
+        s.out = end;
+        return true;
+    }
     uint8_t* out = s.out;
     if (offset >= 8) {
         // Every word reads only bytes written before it: they lie at least 8 bytes back.
@@ -239,7 +254,7 @@ static constexpr std::array<GammaCode, 256> gamma_table = make_gamma_table();
 
 // Takes `count` bits of `window` (peeked at the current state) without a branch on whether
 // they run into the next tag bytes: those follow one another in the input.
-[[gnu::always_inline]] inline void consume_bits(LzState& s, uint64_t window, unsigned count)
+[[gnu::always_inline]] inline static void consume_bits(LzState& s, uint64_t window, unsigned count)
 {
     const unsigned bytes = (count + 7 - s.left) >> 3;
     s.in += bytes;
@@ -249,7 +264,7 @@ static constexpr std::array<GammaCode, 256> gamma_table = make_gamma_table();
 
 // A gamma number at the top of `window`, by table when short; false when it is longer than 16
 // pairs, where the caller reads it bit by bit.
-[[gnu::always_inline]] inline bool decode_gamma(uint64_t window, uint32_t& value, unsigned& bits)
+[[gnu::always_inline]] inline static bool decode_gamma(uint64_t window, uint32_t& value, unsigned& bits)
 {
     const GammaCode code = gamma_table[window >> 56];
     if (code.bits) {
@@ -261,7 +276,7 @@ static constexpr std::array<GammaCode, 256> gamma_table = make_gamma_table();
 }
 
 // A gamma number at the current position, whatever its length.
-[[gnu::always_inline]] inline bool take_gamma_fast(LzState& s, uint32_t& value)
+[[gnu::always_inline]] inline static bool take_gamma_fast(LzState& s, uint32_t& value)
 {
     const uint64_t window = peek_bits(s);
     unsigned bits = 0;
@@ -274,7 +289,7 @@ static constexpr std::array<GammaCode, 256> gamma_table = make_gamma_table();
 
 // Elements while both buffers have their margins; every bounds check that depends on the
 // stream's content stays.
-static Step unpack_elements_fast(LzState& s)
+[[gnu::always_inline]] inline static Step unpack_elements_fast_on(LzState& s)
 {
     while (s.in_end - s.in >= fast_input_margin && s.out_end - s.out >= fast_output_margin) {
         if (s.left == 0) {
@@ -350,6 +365,16 @@ static Step unpack_elements_fast(LzState& s)
         }
     }
     return step_next;
+}
+
+// The state is worked on as a local copy whose address never leaves the inlined helpers: the
+// byte stores of the output could otherwise alias it and force every field back to memory.
+static Step unpack_elements_fast(LzState& state)
+{
+    LzState s = state;
+    const Step step = unpack_elements_fast_on(s);
+    state = s;
+    return step;
 }
 
 bool lz_unpack(const uint8_t* source, size_t packed_size, uint8_t* destination, size_t unpacked_size)
