@@ -130,18 +130,15 @@ static bool copy_match_exactly(LzState& s, uint64_t offset, uint64_t length)
 // match; the caller guarantees that room, and later elements overwrite those bytes.
 [[gnu::always_inline]] inline static bool copy_match_fast(LzState& s, uint64_t offset, uint64_t length)
 {
-    if (offset == 0 || offset > uint64_t(s.out - s.out_begin))
-        return false;
-    const uint64_t room = uint64_t(s.out_end - s.out);
-    if (length > room)
-        return false;
-    if (length + 16 > room) {
+    if (length + 16 > uint64_t(s.out_end - s.out)) {
         uint8_t* end = copy_bytes_exactly(s.out, s.out_begin, s.out_end, offset, length);
         if (!end)
             return false;
         s.out = end;
         return true;
     }
+    if (offset - 1 >= uint64_t(s.out - s.out_begin))
+        return false; // distance 0 (wrapping round), or reaching before the start
     uint8_t* out = s.out;
     if (offset >= 8) {
         // Every word reads only bytes written before it: they lie at least 8 bytes back.
