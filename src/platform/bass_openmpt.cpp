@@ -39,6 +39,7 @@ static SDL_AudioDeviceID sdl_device = 0;
 static openmpt::module* module = nullptr;
 static std::vector<uint8_t>* module_bytes = nullptr; // kept while the module lives
 static uint32_t module_handle = 0;
+static double module_seconds = 0;        // how long the module plays, by libopenmpt's reckoning
 static uint32_t next_handle = 1;
 static bool playing = false;            // BASS_MusicPlay has run and the end is not reached
 static uint32_t rendered_position = 0;  // at the start of the slice rendered last
@@ -75,6 +76,12 @@ static uint32_t render(float* out, uint32_t frames)
         float* slice = out + 2 * done;
         size_t got = 0;
         try {
+            // libopenmpt renders a moment past the end and reports order 0 there; the end is
+            // where its own timing puts it.
+            if (module->get_position_seconds() >= module_seconds) {
+                playing = false;
+                break;
+            }
             rendered_position = pack_position(module->get_current_order(), module->get_current_row());
             if (done == 0)
                 first_position = rendered_position;
@@ -207,17 +214,23 @@ uint32_t BASS_MusicLoad(const void* data, uint32_t length, uint32_t, uint32_t)
     std::lock_guard<std::mutex> guard(lock);
     if (!started || !data || length == 0)
         return 0;
-    advance_clock();
-    release_module();
+    std::vector<uint8_t>* bytes = nullptr;
+    openmpt::module* loaded = nullptr;
     try {
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
-        module_bytes = new std::vector<uint8_t>(bytes, bytes + length);
+        const uint8_t* begin = static_cast<const uint8_t*>(data);
+        bytes = new std::vector<uint8_t>(begin, begin + length);
         std::ostringstream remarks; // libopenmpt's comments on the file; nobody reads them
-        module = new openmpt::module(module_bytes->data(), module_bytes->size(), remarks);
+        loaded = new openmpt::module(bytes->data(), bytes->size(), remarks);
+        module_seconds = loaded->get_duration_seconds();
     } catch (...) {
-        release_module();
+        delete loaded;
+        delete bytes; // a refused module leaves the one loaded before as it was
         return 0;
     }
+    advance_clock();
+    release_module();
+    module = loaded;
+    module_bytes = bytes;
     module_handle = next_handle++;
     if (next_handle == 0)
         next_handle = 1;
@@ -253,7 +266,6 @@ int32_t BASS_MusicPlay(uint32_t handle)
     } catch (...) {
         return 0;
     }
-    play_rate = int32_t(mix_rate);
     rendered_position = queued_position = heard_position = 0;
     playing = true;
     return 1;
