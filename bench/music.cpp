@@ -48,10 +48,12 @@ static std::vector<uint8_t> show_like_module()
             const int root = (order * 5) % 12;
             if (row % 16 == 0)
                 for (int voice = 0; voice < 3; ++voice)
-                    xm_set_cell(module, pattern, row, uint16_t(voice),
-                                {xm_note(4, (root + chord[voice]) % 12), pad_i, xm_volume(32), 0, 0});
+                    xm_set_cell(
+                        module, pattern, row, uint16_t(voice),
+                        {xm_note(4, (root + chord[voice]) % 12), pad_i, xm_volume(32), 0, 0});
             if (row % 4 == 0)
-                xm_set_cell(module, pattern, row, 3, {xm_note(2, root), lead_i, xm_volume(40), 0, 0});
+                xm_set_cell(module, pattern, row, 3,
+                            {xm_note(2, root), lead_i, xm_volume(40), 0, 0});
             if (row % 2 == 0)
                 xm_set_cell(module, pattern, row, 4,
                             {xm_note(5, (root + row / 2) % 12), lead_i, 0, xm_fx_vibrato, 0x42});
@@ -85,7 +87,11 @@ static void BM_RenderOneSecondOfMusic(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.data());
     }
 }
-BENCHMARK(BM_RenderOneSecondOfMusic)->Arg(44100)->Arg(2500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderOneSecondOfMusic)
+    ->Arg(44100)
+    ->Arg(2500)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // music_poll on the no-sound device, the show's case without a sound card; the module plays
 // on in wall-clock time, so each poll also renders the music since the last one.

@@ -24,6 +24,7 @@ constexpr int32_t min_rate = 100;      // playback rates a channel accepts, in H
 constexpr int32_t max_rate = 100000;
 constexpr uint32_t min_mix_rate = 8000; // mixing rates BASS_Init accepts
 constexpr uint32_t max_mix_rate = 192000;
+constexpr double end_margin_seconds = 0.002;
 constexpr double slide_seconds = 1.0;
 // A slide on an output that has stalled must still end: after this long it is over.
 constexpr double slide_limit_seconds = 2.0;
@@ -77,12 +78,13 @@ static uint32_t render(float* out, uint32_t frames)
         size_t got = 0;
         try {
             // libopenmpt renders a moment past the end and reports order 0 there; the end is
-            // where its own timing puts it.
-            if (module->get_position_seconds() >= module_seconds) {
+            // where its own timing puts it, less the rounding of ticks to whole samples.
+            if (module->get_position_seconds() >= module_seconds - end_margin_seconds) {
                 playing = false;
                 break;
             }
-            rendered_position = pack_position(module->get_current_order(), module->get_current_row());
+            rendered_position =
+                pack_position(module->get_current_order(), module->get_current_row());
             if (done == 0)
                 first_position = rendered_position;
             // Slowed down like a tape: more samples of the music per second of output.
@@ -118,7 +120,8 @@ static void SDLCALL fill_output(void*, Uint8* stream, int length)
     std::lock_guard<std::mutex> guard(lock);
     // SDL asks for the next buffer as the one handed over before starts to play.
     heard_position = queued_position;
-    queued_position = render(reinterpret_cast<float*>(stream), uint32_t(length) / (2 * sizeof(float)));
+    queued_position =
+        render(reinterpret_cast<float*>(stream), uint32_t(length) / (2 * sizeof(float)));
 }
 
 // No-sound device: renders what the wall clock says has been played since the last call,

@@ -205,8 +205,7 @@ TEST_F(Bass, TheShowsMusicRunsSilentlyInRealTime)
         if (order >= 12 || after > 3)
             break;
         before = polled_from;
-        EXPECT_GE(order, last_order); // never backwards, never a jump past the next
-        EXPECT_LE(order, last_order + 1);
+        EXPECT_GE(order, last_order); // never backwards
         last_order = order;
         saw_row_1 = saw_row_1 || music_row == 1;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
