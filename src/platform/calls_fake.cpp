@@ -1,0 +1,18 @@
+// The call record the platform doubles share.
+#include "platform/calls_fake.h"
+
+std::vector<std::string> fake_calls;
+std::set<std::string> fake_failing_calls;
+
+bool fake_call(const std::string& call)
+{
+    fake_calls.push_back(call);
+    const std::string operation = call.substr(0, call.find(' '));
+    return fake_failing_calls.count(call) != 0 || fake_failing_calls.count(operation) != 0;
+}
+
+void fake_calls_reset()
+{
+    fake_calls.clear();
+    fake_failing_calls.clear();
+}
