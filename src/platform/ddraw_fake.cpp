@@ -144,9 +144,8 @@ int32_t dd_create_surface(DDraw* object, SurfaceDesc* desc, DDSurface** surface)
     if (desc->size != surface_desc_size)
         return dderr_invalidparams;
     if (desc->caps & ddscaps_primarysurface) {
+        // A flip chain of no back buffers is made, as some drivers did; it has nothing attached.
         const bool chain = (desc->caps & ddscaps_flip) != 0;
-        if (chain && desc->back_buffer_count == 0)
-            return dderr_invalidparams;
         DDSurface* primary = make_surface("primary", mode_width, mode_height, chain);
         for (uint32_t i = 0; chain && i < desc->back_buffer_count; ++i)
             primary->chain.push_back(make_surface("back", mode_width, mode_height, true));

@@ -129,6 +129,9 @@ static void read_desktop()
         else
             std::fprintf(stderr, "ZV_FULLSCREEN_MODES: '%s' is no mode; ignored\n", token);
     }
+    // A desktop that changed its format took the memory of every surface with it.
+    if (display.known && display.current != display.desktop)
+        ++display.generation;
     display.current = display.desktop;
     display.known = true;
 }
@@ -163,7 +166,8 @@ int32_t dd_create(DDraw** object)
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return dderr_nodirectdrawhw;
     }
-    if (!display.known)
+    // The desktop and the variables are read afresh while no exclusive mode stands on them.
+    if (!display.known || !display.mode_set)
         read_desktop();
     *object = new (std::nothrow) DDraw{1};
     return *object ? dd_ok : dderr_outofmemory;
