@@ -123,6 +123,8 @@ static void read_desktop()
         char rest = 0;
         const bool sized = std::sscanf(token, "%ux%ux%u%c", &mode.width, &mode.height,
                                        &mode.depth, &rest) == 3;
+        if (!sized)
+            mode = {0, 0, 0};
         const bool plain = !sized && std::sscanf(token, "%u%c", &mode.depth, &rest) == 1;
         if ((sized || plain) && mode.depth != 8 && format_of_depth(mode.depth))
             accepted_modes.push_back(mode);
