@@ -79,7 +79,6 @@ bool ddraw_create()
 static bool create_fullscreen_primary(int32_t width, int32_t height, int32_t depth,
                                       SurfaceDesc& desc)
 {
-    saved_window_rect = window_get_rect(main_window);
     window_set_pos(main_window, 0, 0, width, height);
     window_update(main_window);
     if (dd_set_display_mode(ddraw_object, uint32_t(width), uint32_t(height), uint32_t(depth)) !=
@@ -172,6 +171,9 @@ bool choose_mode(int32_t width, int32_t height, bool windowed)
     } else {
         dd_set_cooperative_level(ddraw_object, main_window, exclusive_level);
         fullscreen = true;
+        // Taken once for the whole chain: a failed attempt has already moved the window, and
+        // its place then would be the mode's corner, not where the user had it.
+        saved_window_rect = window_get_rect(main_window);
     }
 
     pixel_mode = 32;

@@ -335,8 +335,8 @@ TEST_F(DisplayTest, GivesTheWindowItsSavedPlaceBack)
     };
     const Case cases[] = {
         {"where the user left it", false, {100, 50, 900, 650}},
-        // The failed attempt had moved the window already, and the next one saved that place.
-        {"where a failed attempt moved it", true, {0, 0, 640, 480}},
+        // Not the corner where a failed attempt had moved it before the next one began.
+        {"after a failed attempt moved it", true, {100, 50, 900, 650}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
