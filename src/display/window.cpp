@@ -14,7 +14,8 @@ bool create_window(void*, int32_t show_code)
     // A second call finds the class taken and goes on with it.
     window_register_class(window_class_name, window_proc);
     // The client area holds the frame at its natural size; the frame round it is the desktop's.
-    main_window = window_create(window_class_name, window_title, 0, 0, frame_width, frame_height);
+    main_window = window_create(window_class_name, window_title ? window_title : "", 0, 0,
+                                frame_width, frame_height);
     if (!main_window)
         return false;
     window_show(main_window, show_code);

@@ -280,6 +280,18 @@ TEST_F(DisplayTest, EachWindowedStepCanFailTheAttempt)
     }
 }
 
+TEST_F(DisplayTest, InAWindowTheNextAttemptRetriesAfterAFailedOne)
+{
+    fake_failing_once.insert("create_clipper");
+    ASSERT_TRUE(open(false, fake_desktop_565));
+    EXPECT_EQ(count_calls("create_surface flags=0x1 caps=0x4200"), 2);
+    EXPECT_EQ(count_calls("release primary"), 1); // the first attempt's, before the second
+    EXPECT_EQ(pixel_mode, 16); // the display's report, not the 24 the second attempt asked
+    EXPECT_EQ(rgb_layout, rgb_layout_565);
+    display_close();
+    expect_nothing_live();
+}
+
 TEST_F(DisplayTest, AllocatesAClearedFrameBufferOfTwiceTheFrameAndPresentsIt)
 {
     ASSERT_TRUE(open(false, fake_desktop_32));
