@@ -163,7 +163,8 @@ TEST(DecodeJpeg, ReturnsThePictureWhenTheLibraryFailsAfterIt)
 {
     std::vector<uint8_t> file = encode_jpeg(quadrant_samples(), 32, 32, 3, 90);
     ASSERT_EQ(file[file.size() - 2], 0xFF);
-    file.resize(file.size() - 2); // drop the end-of-image marker
+    file.pop_back(); // drop the end-of-image marker
+    file.pop_back();
     const uint8_t second_frame[] = {0xFF, 0xC0, 0x00, 0x0B, 8, 0, 32, 0, 32, 1, 1, 0x11, 0};
     file.insert(file.end(), std::begin(second_frame), std::end(second_frame));
     DecodedPicture picture;
