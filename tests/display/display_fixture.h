@@ -66,8 +66,9 @@ protected:
 
     static int count_calls(const std::string& prefix)
     {
-        return int(std::count_if(fake_calls.begin(), fake_calls.end(),
-                                 [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
+        return int(std::count_if(
+            fake_calls.begin(), fake_calls.end(),
+            [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
     }
 
     // Full screen keys and switches go through the window's procedure, as the pump delivers them.
