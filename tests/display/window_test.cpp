@@ -28,6 +28,9 @@ TEST_F(WindowTest, CreatesATopMostWindowHoldingTheFrame)
     EXPECT_EQ(saved_window_rect.top, 0);
     EXPECT_EQ(saved_window_rect.right, 640);
     EXPECT_EQ(saved_window_rect.bottom, 480);
+    // The first frame can be blitted before any paint message arrives.
+    EXPECT_EQ(client_rect.right, 640);
+    EXPECT_EQ(client_rect.bottom, 480);
 
     // A second window finds its class registered and is the newest.
     WindowHandle first = main_window;
