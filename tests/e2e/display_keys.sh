@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The show under a virtual X server, on a 24-bit and on a 5-6-5 desktop, with a small archive
 # from testshow: keys sent to its window reach it (F1 saves a screenshot, F2 switches to full
-# screen and back, Esc ends it with exit code 1), and SIGTERM ends it with exit code 1.
+# screen and back, Esc and Alt+F4 end it with exit code 1), and SIGTERM ends it with exit code 1.
 # Exit code 77 (a skip) when the X tools are missing.
 set -uo pipefail
 build_dir=$(cd "$1" && pwd)
@@ -111,3 +111,8 @@ done
 start_show
 kill -TERM "$show_pid"
 ended_with 50 1 "SIGTERM"
+
+# Closing the window as Windows' Alt+F4 does (there is no window manager for a close box).
+start_show
+press alt+F4
+ended_with 50 1 "Alt+F4"
