@@ -9,6 +9,11 @@
 WindowHandle main_window = nullptr;
 WindowRect client_rect = {0, 0, 0, 0};
 
+static void paint(WindowHandle window)
+{
+    client_rect = window_get_client_rect(window);
+}
+
 bool create_window(void*, int32_t show_code)
 {
     // A second call finds the class taken and goes on with it.
@@ -20,13 +25,11 @@ bool create_window(void*, int32_t show_code)
         return false;
     window_show(main_window, show_code);
     window_update(main_window);
+    // Where updating a new window paints it at once, the first frame already has its client
+    // area; here the paint message comes later through the pump.
+    paint(main_window);
     saved_window_rect = window_get_rect(main_window);
     return true;
-}
-
-static void paint(WindowHandle window)
-{
-    client_rect = window_get_client_rect(window);
 }
 
 // A held key repeats its command with every auto-repeat: the repeat bit is not looked at.

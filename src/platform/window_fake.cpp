@@ -21,7 +21,10 @@ WindowHandle fake_newest_window = nullptr;
 
 static std::map<std::string, WindowProc> classes;
 
-static std::string point_text(int32_t x, int32_t y) { return std::to_string(x) + "," + std::to_string(y); }
+static std::string point_text(int32_t x, int32_t y)
+{
+    return std::to_string(x) + "," + std::to_string(y);
+}
 static std::string size_text(int32_t width, int32_t height)
 {
     return std::to_string(width) + "x" + std::to_string(height);
