@@ -58,24 +58,34 @@ static bool make_fade_rule(int level, const uint8_t* row, FadeRule& rule)
 
 // The rule over `bytes`-wide registers, written once: the compiler makes SSE2 or AVX2 code of it
 // inside the wrapper it is inlined into. Each 16-bit lane holds one byte; the largest dividend,
-// 255 x 127 + 126, fits. Division by 127 without a divide: (x + x / 128) / 128 is x / 127 or one
-// short, and the remainder tells which.
+// 255 x 127 + 126 = 32511, fits, and for every dividend up to there x / 127 is exactly the high
+// half of x x 33027, shifted down 6 (33027 is 2^22 / 127 rounded up).
 template <int bytes>
 struct FadeLanes {
     typedef uint8_t u8 __attribute__((vector_size(bytes)));
     typedef uint16_t u16 __attribute__((vector_size(bytes)));
-    typedef int16_t i16 __attribute__((vector_size(bytes)));
 };
+constexpr uint16_t reciprocal_127 = 33027;
+
+// The high half of each 16-bit product, which plain vector code cannot say; these inline into
+// the kernel of their own width once that is inlined into its target's wrapper.
+[[gnu::target("sse2")]] static inline void multiply_high(FadeLanes<16>::u16& x, uint16_t factor)
+{
+    x = (FadeLanes<16>::u16)_mm_mulhi_epu16((__m128i)x, _mm_set1_epi16(short(factor)));
+}
+
+[[gnu::target("avx2")]] static inline void multiply_high(FadeLanes<32>::u16& x, uint16_t factor)
+{
+    x = (FadeLanes<32>::u16)_mm256_mulhi_epu16((__m256i)x, _mm256_set1_epi16(short(factor)));
+}
 
 template <int bytes>
-[[gnu::always_inline]] inline void fade_lanes(typename FadeLanes<bytes>::u16& v, const FadeRule& rule)
+[[gnu::always_inline]] inline void fade_lanes(typename FadeLanes<bytes>::u16& v, uint16_t scale,
+                                              uint16_t bias)
 {
-    using u16 = typename FadeLanes<bytes>::u16;
-    using i16 = typename FadeLanes<bytes>::i16;
-    const u16 x = v * rule.scale + rule.bias;
-    const u16 guess = (x + (x >> 7)) >> 7;
-    const u16 rest = x - ((guess << 7) - guess);
-    v = guess - u16((i16)rest > 126); // true is all ones
+    v = v * scale + bias;
+    multiply_high(v, reciprocal_127);
+    v >>= 6;
 }
 
 template <int bytes>
@@ -85,6 +95,7 @@ template <int bytes>
     using u8 = typename FadeLanes<bytes>::u8;
     using u16 = typename FadeLanes<bytes>::u16;
     constexpr uint32_t step = bytes / 4;
+    const FadeRule r = rule; // a local copy: the stores below may not alias it
     u8 colour; // the three colour bytes of each pixel; the fourth passes through
     for (int k = 0; k < bytes; ++k)
         colour[k] = k % 4 == 3 ? 0 : 0xFF;
@@ -92,14 +103,14 @@ template <int bytes>
     for (; i + step <= count; i += step) {
         u8 p;
         std::memcpy(&p, src + i, bytes);
-        const u16 v = (u16)(p ^ rule.flip);
+        const u16 v = (u16)(p ^ r.flip);
         u16 low = v & 0xFF, high = v >> 8;
-        fade_lanes<bytes>(low, rule);
-        fade_lanes<bytes>(high, rule);
-        u8 out = (u8)(low | (high << 8)) ^ rule.flip;
-        for (int k = 0; k < rule.patches; ++k) {
-            const u8 hit = (u8)(p == rule.column[k]);
-            out = (out & ~hit) | (hit & rule.value[k]);
+        fade_lanes<bytes>(low, r.scale, r.bias);
+        fade_lanes<bytes>(high, r.scale, r.bias);
+        u8 out = (u8)(low | (high << 8)) ^ r.flip;
+        for (int k = 0; k < r.patches; ++k) {
+            const u8 hit = (u8)(p == r.column[k]);
+            out = (out & ~hit) | (hit & r.value[k]);
         }
         out = (out & colour) | (p & ~colour);
         std::memcpy(dst + i, &out, bytes);
