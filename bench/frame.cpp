@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "display/convert.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr int32_t width = 640, height = 480;
 constexpr size_t frame_bytes = size_t(width) * height * sizeof(Pixel);
-constexpr int fade_level = 100; // a darkening row; 200 and 148 (a patched row) cost the same
+constexpr int fade_level = 100; // a darkening row; BM_fade also times 148, a row with a patch
 
 struct Format {
     const char* name;
@@ -104,13 +105,16 @@ void run_against_memcpy(benchmark::State& state, Body body)
     state.counters["memcpy_us"] = reference * 1e6;
 }
 
-bool choose_kernel(benchmark::State& state, int64_t kernel)
+const char* const kernel_names[] = {"scalar", "sse2", "avx2", "avx512 vbmi"};
+
+bool choose_kernel(benchmark::State& state, int64_t kernel, const char* format = nullptr)
 {
     if (kernel > simd_best()) {
         state.SkipWithError("kernel not on this processor");
         return false;
     }
     simd_level = SimdLevel(kernel);
+    state.SetLabel(std::string(format ? format : "") + (format ? " " : "") + kernel_names[kernel]);
     return true;
 }
 
@@ -125,9 +129,8 @@ void BM_convert(benchmark::State& state)
 {
     Buffers& b = buffers();
     const Format& format = formats[state.range(0)];
-    if (!choose_kernel(state, state.range(1)))
+    if (!choose_kernel(state, state.range(1), format.name))
         return;
-    state.SetLabel(format.name);
     run_against_memcpy(state, [&] { convert_surface(format, b.picture.data(), b.surface.data()); });
     simd_level = simd_best();
 }
@@ -141,10 +144,13 @@ void BM_fade(benchmark::State& state)
     Buffers& b = buffers();
     if (!choose_kernel(state, state.range(0)))
         return;
-    run_against_memcpy(state, [&] { copy_faded(b.frame.data(), b.picture.data(), fade_level); });
+    const int level = int(state.range(1));
+    run_against_memcpy(state, [&] { copy_faded(b.frame.data(), b.picture.data(), level); });
     simd_level = simd_best();
 }
-BENCHMARK(BM_fade)->ArgNames({"kernel"})->DenseRange(simd_scalar, simd_vbmi);
+BENCHMARK(BM_fade)
+    ->ArgNames({"kernel", "level"})
+    ->ArgsProduct({{simd_scalar, simd_sse2, simd_avx2, simd_vbmi}, {fade_level, 148}});
 
 void BM_memcpy_then_apply_fade(benchmark::State& state)
 {
@@ -177,9 +183,8 @@ void BM_show_frame(benchmark::State& state)
 {
     Buffers& b = buffers();
     const Format& format = formats[state.range(0)];
-    if (!choose_kernel(state, state.range(1)))
+    if (!choose_kernel(state, state.range(1), format.name))
         return;
-    state.SetLabel(format.name);
     run_against_memcpy(state, [&] {
         copy_faded(b.frame.data(), b.picture.data(), fade_level);
         convert_surface(format, b.frame.data(), b.surface.data());

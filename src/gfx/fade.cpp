@@ -23,7 +23,7 @@ static void copy_faded_scalar(Pixel* dst, const Pixel* src, uint32_t count, cons
 // scale 127 - k, bias 126 (255 - ceil(...)). The double-precision rounding of the building
 // breaks the rule at a few entries (column 1 of rows 148, 149, ...), so a row is checked against
 // the table before each use and the entries that differ are patched in by value.
-constexpr int max_patches = 4;
+constexpr int max_patches = 1; // the built table needs one at most
 struct FadeRule {
     uint8_t flip;
     uint16_t scale, bias;
@@ -88,7 +88,7 @@ template <int bytes>
     v >>= 6;
 }
 
-template <int bytes>
+template <int bytes, bool patched>
 [[gnu::always_inline]] inline void copy_faded_vector(Pixel* dst, const Pixel* src, uint32_t count,
                                                      const uint8_t* row, const FadeRule& rule)
 {
@@ -108,9 +108,11 @@ template <int bytes>
         fade_lanes<bytes>(low, r.scale, r.bias);
         fade_lanes<bytes>(high, r.scale, r.bias);
         u8 out = (u8)(low | (high << 8)) ^ r.flip;
-        for (int k = 0; k < r.patches; ++k) {
-            const u8 hit = (u8)(p == r.column[k]);
-            out = (out & ~hit) | (hit & r.value[k]);
+        if constexpr (patched) {
+            for (int k = 0; k < max_patches; ++k) { // every slot is used when patched
+                const u8 hit = (u8)(p == r.column[k]);
+                out = (out & ~hit) | (hit & r.value[k]);
+            }
         }
         out = (out & colour) | (p & ~colour);
         std::memcpy(dst + i, &out, bytes);
@@ -121,13 +123,19 @@ template <int bytes>
 [[gnu::target("sse2")]] static void copy_faded_sse2(Pixel* dst, const Pixel* src, uint32_t count,
                                                     const uint8_t* row, const FadeRule& rule)
 {
-    copy_faded_vector<16>(dst, src, count, row, rule);
+    if (rule.patches)
+        copy_faded_vector<16, true>(dst, src, count, row, rule);
+    else
+        copy_faded_vector<16, false>(dst, src, count, row, rule);
 }
 
 [[gnu::target("avx2")]] static void copy_faded_avx2(Pixel* dst, const Pixel* src, uint32_t count,
                                                     const uint8_t* row, const FadeRule& rule)
 {
-    copy_faded_vector<32>(dst, src, count, row, rule);
+    if (rule.patches)
+        copy_faded_vector<32, true>(dst, src, count, row, rule);
+    else
+        copy_faded_vector<32, false>(dst, src, count, row, rule);
 }
 
 // The whole 256-byte row lives in four registers: two two-register permutes look up the low and
