@@ -89,7 +89,7 @@ template <int bytes>
 }
 
 template <int bytes, bool patched>
-[[gnu::always_inline]] inline void copy_faded_vector(Pixel* dst, const Pixel* src, uint32_t count,
+[[gnu::always_inline]] inline void copy_faded_lanes(Pixel* dst, const Pixel* src, uint32_t count,
                                                      const uint8_t* row, const FadeRule& rule)
 {
     using u8 = typename FadeLanes<bytes>::u8;
@@ -120,22 +120,27 @@ template <int bytes, bool patched>
     copy_faded_scalar(dst + i, src + i, count - i, row);
 }
 
+// The patch is chosen once per frame, not per register.
+template <int bytes>
+[[gnu::always_inline]] inline void copy_faded_vector(Pixel* dst, const Pixel* src, uint32_t count,
+                                                     const uint8_t* row, const FadeRule& rule)
+{
+    if (rule.patches)
+        copy_faded_lanes<bytes, true>(dst, src, count, row, rule);
+    else
+        copy_faded_lanes<bytes, false>(dst, src, count, row, rule);
+}
+
 [[gnu::target("sse2")]] static void copy_faded_sse2(Pixel* dst, const Pixel* src, uint32_t count,
                                                     const uint8_t* row, const FadeRule& rule)
 {
-    if (rule.patches)
-        copy_faded_vector<16, true>(dst, src, count, row, rule);
-    else
-        copy_faded_vector<16, false>(dst, src, count, row, rule);
+    copy_faded_vector<16>(dst, src, count, row, rule);
 }
 
 [[gnu::target("avx2")]] static void copy_faded_avx2(Pixel* dst, const Pixel* src, uint32_t count,
                                                     const uint8_t* row, const FadeRule& rule)
 {
-    if (rule.patches)
-        copy_faded_vector<32, true>(dst, src, count, row, rule);
-    else
-        copy_faded_vector<32, false>(dst, src, count, row, rule);
+    copy_faded_vector<32>(dst, src, count, row, rule);
 }
 
 // The whole 256-byte row lives in four registers: two two-register permutes look up the low and
