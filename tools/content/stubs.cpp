@@ -1,7 +1,5 @@
 #include "content/pictures.h"
 static Image blank() { return {picture_w, picture_h, std::vector<uint32_t>(picture_w * picture_h, 0x204060)}; }
-Image draw_handen() { return blank(); }
-Image draw_klaar() { return blank(); }
 Image draw_title() { return blank(); }
 Image draw_nuvoel() { return blank(); }
 Image draw_trevosk() { return blank(); }
