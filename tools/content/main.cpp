@@ -1,9 +1,12 @@
 // content: computes the show's ten pictures and its module into a folder, the same bytes on
 // every run. Usage: content FOLDER [NAME...]; with names, only those files are written.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content/music.h"
@@ -55,20 +58,32 @@ int main(int argc, char** argv) {
   std::string folder = argv[1];
   auto start = std::chrono::steady_clock::now();
 
-  // The thumbnails need every other picture, so all are drawn when shots.pcx is wanted.
+  // The pictures are independent of each other, so they are drawn side by side; each is the
+  // same whichever thread draws it. The thumbnails need every other picture.
   bool want_shots = wanted("shots.pcx", argc, argv);
   Image images[10];
-  for (int i = 0; i < 10; ++i) {
-    if (i == shots_slot) continue;
-    const PictureJob& job = picture_jobs[i];
-    if (!want_shots && !wanted(job.name, argc, argv)) continue;
-    auto t = std::chrono::steady_clock::now();
-    images[i] = job.draw();
-    if (wanted(job.name, argc, argv)) {
-      bool jpeg = std::strstr(job.name, ".jpg") != nullptr;
-      if (!save(folder, job.name, jpeg ? encode_jpeg(images[i], jpeg_quality) : encode_pcx(images[i]))) return 1;
+  double took[10] = {};
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int i = next++; i < 10; i = next++) {
+      const PictureJob& job = picture_jobs[i];
+      if (i == shots_slot || (!want_shots && !wanted(job.name, argc, argv))) continue;
+      auto t = std::chrono::steady_clock::now();
+      images[i] = job.draw();
+      took[i] = seconds_since(t);
     }
-    std::printf("content: %-12s %.2f s\n", job.name, seconds_since(t));
+  };
+  unsigned workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> threads;
+  for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 10; ++i) {
+    const PictureJob& job = picture_jobs[i];
+    if (i == shots_slot || !wanted(job.name, argc, argv)) continue;
+    bool jpeg = std::strstr(job.name, ".jpg") != nullptr;
+    if (!save(folder, job.name, jpeg ? encode_jpeg(images[i], jpeg_quality) : encode_pcx(images[i]))) return 1;
+    std::printf("content: %-12s %.2f s\n", job.name, took[i]);
   }
   if (want_shots) {
     const Image* others[9];
