@@ -57,9 +57,9 @@ float sample(const HeightMap& m, float x, float z) {
 const Vec3 sun_dir = normalize({0.6f, 0.35f, 0.75f});
 
 Vec3 sky(float up, float side) {
-  Vec3 horizon = {0.95f, 0.62f, 0.38f};
-  Vec3 zenith = {0.05f, 0.12f, 0.38f};
-  Vec3 col = mix(horizon, zenith, std::pow(clamp01(up), 0.5f));
+  Vec3 horizon = {0.85f, 0.66f, 0.48f};
+  Vec3 zenith = {0.06f, 0.17f, 0.5f};
+  Vec3 col = mix(horizon, zenith, std::pow(clamp01(up * 1.4f), 0.4f));
   Vec3 d = normalize({side, up, 1.0f});
   float sd = std::fmax(0.0f, dot(d, sun_dir));
   col += Vec3{1.0f, 0.7f, 0.4f} * (0.5f * std::pow(sd, 10.0f));
@@ -104,7 +104,12 @@ Image draw_legnu() {
           float e = 0.6f;
           float gx = sample(map, wx + e, wz) - sample(map, wx - e, wz);
           float gz = sample(map, wx, wz + e) - sample(map, wx, wz - e);
-          Vec3 n = normalize({-gx, 2.0f * e, -gz});
+          // Fine rock detail, too small for the height map, goes into the shading only.
+          float b0 = fbm(wx * 1.3f, wz * 1.3f, 3, 23);
+          float bx = fbm(wx * 1.3f + 0.05f, wz * 1.3f, 3, 23) - b0;
+          float bz = fbm(wx * 1.3f, wz * 1.3f + 0.05f, 3, 23) - b0;
+          float bump = 14.0f * std::exp(-z * 0.02f);
+          Vec3 n = normalize({-gx - bx * bump, 2.0f * e, -gz - bz * bump});
           float slope = n.y;
           float detail = fbm(wx * 0.3f, wz * 0.3f, 3, 17);
           Vec3 grass = mix(Vec3{0.16f, 0.3f, 0.08f}, Vec3{0.3f, 0.38f, 0.12f}, detail);
