@@ -1,0 +1,317 @@
+// The archive members' LZ unpacker. A fast loop takes whole runs of control bits and copies
+// words while both buffers have room to spare; near either end an exact bit-by-bit loop takes
+// over. Both produce the output of the byte-at-a-time definition.
+#include "res/lz.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+struct LzState {
+    const uint8_t* in;
+    const uint8_t* in_end;
+    uint8_t* out;
+    uint8_t* out_begin;
+    uint8_t* out_end;
+    uint64_t tag;         // the current tag byte's bits not yet taken, from bit 63 down
+    unsigned left;        // how many of them there are (0 to 8)
+    uint64_t last_offset; // 0 until an explicit-offset match sets it (offset 0 is never valid)
+};
+
+enum Step { step_next, step_end, step_corrupt };
+
+// The fast loop may read this far ahead of the input position and write this far past the
+// output position without checking each byte; below these margins the exact loop runs.
+constexpr ptrdiff_t fast_input_margin = 32;
+constexpr ptrdiff_t fast_output_margin = 16;
+
+} // namespace
+
+static uint64_t load_big_endian_64(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+static void copy_8(uint8_t* to, const uint8_t* from)
+{
+    uint64_t v;
+    std::memcpy(&v, from, 8);
+    std::memcpy(to, &v, 8);
+}
+
+static bool take_bit(LzState& s, unsigned& bit)
+{
+    if (s.left == 0) {
+        if (s.in == s.in_end)
+            return false;
+        s.tag = uint64_t(*s.in++) << 56;
+        s.left = 8;
+    }
+    bit = unsigned(s.tag >> 63);
+    s.tag <<= 1;
+    --s.left;
+    return true;
+}
+
+static bool take_gamma(LzState& s, uint32_t& value)
+{
+    uint32_t v = 1;
+    unsigned flag = 0;
+    do {
+        unsigned digit = 0;
+        if (!take_bit(s, flag) || !take_bit(s, digit))
+            return false;
+        if (v & 0x80000000u)
+            return false; // one more digit would not fit in 32 bits
+        v = v * 2 + digit;
+    } while (flag);
+    value = v;
+    return true;
+}
+
+// Takes `count` control bits that the caller has already peeked; the tag bytes among them are
+// consecutive input bytes, since no data byte is taken in the middle of a bit group.
+static void skip_bits(LzState& s, unsigned count)
+{
+    if (count <= s.left) {
+        s.tag <<= count;
+        s.left -= count;
+        return;
+    }
+    count -= s.left;
+    const unsigned bytes = (count + 7) / 8;
+    s.in += bytes;
+    s.left = bytes * 8 - count;
+    s.tag = (uint64_t(s.in[-1]) << 56) << (8 - s.left);
+}
+
+// The next 64 control bits, as far as they come from the current tag byte and the bytes after
+// it; valid only up to the next data byte.
+static uint64_t peek_bits(const LzState& s)
+{
+    return s.tag | (load_big_endian_64(s.in) >> s.left);
+}
+
+// Reads a gamma number of at most 16 flag-digit pairs from the top of `window`. False when it is
+// longer; the caller then reads it bit by bit.
+static bool peek_gamma(uint64_t window, uint32_t& value, unsigned& bits)
+{
+    const uint32_t pairs = uint32_t(window >> 32);
+    const uint32_t stops = ~pairs & 0xAAAAAAAAu; // the flags that are 0
+    if (stops == 0)
+        return false;
+    const unsigned count = unsigned(std::countl_zero(stops)) / 2 + 1;
+    // Gather the digits (every second bit) into the low 16 bits, first digit highest.
+    uint32_t digits = pairs & 0x55555555u;
+    digits = (digits | (digits >> 1)) & 0x33333333u;
+    digits = (digits | (digits >> 2)) & 0x0F0F0F0Fu;
+    digits = (digits | (digits >> 4)) & 0x00FF00FFu;
+    digits = (digits | (digits >> 8)) & 0x0000FFFFu;
+    value = (1u << count) | (digits >> (16 - count));
+    bits = 2 * count;
+    return true;
+}
+
+// Copies forward byte by byte: a match longer than its offset repeats its own output.
+static bool copy_match_exactly(LzState& s, uint64_t offset, uint64_t length)
+{
+    if (offset == 0 || offset > uint64_t(s.out - s.out_begin))
+        return false; // reaches before the start
+    if (length > uint64_t(s.out_end - s.out))
+        return false; // would overrun the member
+    const uint8_t* from = s.out - offset;
+    for (uint64_t k = 0; k < length; ++k)
+        s.out[k] = from[k];
+    s.out += length;
+    return true;
+}
+
+// Same result as copy_match_exactly, in 8-byte words. Words may run up to 15 bytes past the
+// match; the caller guarantees that room, and later elements overwrite those bytes.
+static bool copy_match_fast(LzState& s, uint64_t offset, uint64_t length)
+{
+    if (offset == 0 || offset > uint64_t(s.out - s.out_begin))
+        return false;
+    const uint64_t room = uint64_t(s.out_end - s.out);
+    if (length > room)
+        return false;
+    if (length + 16 > room)
+        return copy_match_exactly(s, offset, length);
+    uint8_t* out = s.out;
+    if (offset >= 8) {
+        // Every word reads only bytes written before it: they lie at least 8 bytes back.
+        const uint8_t* from = out - offset;
+        copy_8(out, from);
+        for (uint64_t k = 8; k < length; k += 8)
+            copy_8(out + k, from + k);
+    } else {
+        // The first 8 bytes one by one; after that the output repeats with a period that is
+        // a multiple of the offset and at least 8, so words can follow.
+        static constexpr uint8_t period[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+        for (unsigned k = 0; k < 8; ++k)
+            out[k] = out[ptrdiff_t(k) - ptrdiff_t(offset)];
+        const unsigned step = period[offset];
+        for (uint64_t k = 8; k < length; k += 8)
+            copy_8(out + k, out + k - step);
+    }
+    s.out += length;
+    return true;
+}
+
+// One element by the definition, one bit at a time, checking every byte.
+static Step unpack_element_exactly(LzState& s)
+{
+    unsigned bit = 0;
+    if (!take_bit(s, bit))
+        return step_corrupt;
+    if (bit == 0) {
+        if (s.in == s.in_end || s.out == s.out_end)
+            return step_corrupt;
+        *s.out++ = *s.in++;
+        return step_next;
+    }
+    if (!take_bit(s, bit))
+        return step_corrupt;
+    if (bit == 0) {
+        uint32_t g = 0;
+        uint32_t length = 0;
+        if (!take_gamma(s, g))
+            return step_corrupt;
+        if (g == 2) {
+            if (s.last_offset == 0 || !take_gamma(s, length))
+                return step_corrupt;
+            return copy_match_exactly(s, s.last_offset, length) ? step_next : step_corrupt;
+        }
+        if (s.in == s.in_end)
+            return step_corrupt;
+        const uint64_t offset = uint64_t(g - 3) * 256 + *s.in++;
+        if (offset > 0xFFFFFFFFu || !take_gamma(s, length))
+            return step_corrupt;
+        s.last_offset = offset;
+        // Short distances get 2 added: their 2- and 3-byte copies have cheaper forms.
+        const uint64_t full_length = length + (offset < 128 ? 2u : 0u);
+        return copy_match_exactly(s, offset, full_length) ? step_next : step_corrupt;
+    }
+    if (!take_bit(s, bit))
+        return step_corrupt;
+    if (bit == 0) {
+        if (s.in == s.in_end)
+            return step_corrupt;
+        const unsigned b = *s.in++;
+        if (b < 2)
+            return step_end; // offset 0: the end marker
+        return copy_match_exactly(s, b >> 1, 2 + (b & 1)) ? step_next : step_corrupt;
+    }
+    unsigned distance = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (!take_bit(s, bit))
+            return step_corrupt;
+        distance = distance * 2 + bit;
+    }
+    if (s.out == s.out_end)
+        return step_corrupt;
+    if (distance == 0) {
+        *s.out++ = 0;
+        return step_next;
+    }
+    if (distance > uint64_t(s.out - s.out_begin))
+        return step_corrupt;
+    *s.out = s.out[-ptrdiff_t(distance)];
+    ++s.out;
+    return step_next;
+}
+
+// Gamma numbers beyond 16 pairs are rare (lengths of 128 KiB and more); they go bit by bit.
+static bool take_gamma_fast(LzState& s, uint32_t& value)
+{
+    unsigned bits = 0;
+    if (peek_gamma(peek_bits(s), value, bits)) {
+        skip_bits(s, bits);
+        return true;
+    }
+    return take_gamma(s, value);
+}
+
+// Elements while both buffers have their margins; every bounds check that depends on the
+// stream's content stays.
+static Step unpack_elements_fast(LzState& s)
+{
+    while (s.in_end - s.in >= fast_input_margin && s.out_end - s.out >= fast_output_margin) {
+        if (s.left == 0) {
+            s.tag = uint64_t(*s.in++) << 56;
+            s.left = 8;
+        }
+        if ((s.tag >> 63) == 0) {
+            // A run of literals: the zero bits left in this tag byte, each followed by its byte.
+            const unsigned count = unsigned(std::countl_zero(s.tag | (uint64_t(1) << (63 - s.left))));
+            copy_8(s.out, s.in);
+            s.out += count;
+            s.in += count;
+            s.tag <<= count;
+            s.left -= count;
+            continue;
+        }
+        const uint64_t window = peek_bits(s);
+        if ((window >> 62 & 1) == 0) {
+            uint32_t g = 0;
+            unsigned bits = 0;
+            if (peek_gamma(window << 2, g, bits)) {
+                skip_bits(s, 2 + bits);
+            } else {
+                skip_bits(s, 2);
+                if (!take_gamma(s, g))
+                    return step_corrupt;
+            }
+            uint32_t length = 0;
+            if (g == 2) {
+                if (s.last_offset == 0 || !take_gamma_fast(s, length))
+                    return step_corrupt;
+                if (!copy_match_fast(s, s.last_offset, length))
+                    return step_corrupt;
+                continue;
+            }
+            const uint64_t offset = uint64_t(g - 3) * 256 + *s.in++;
+            if (offset > 0xFFFFFFFFu || !take_gamma_fast(s, length))
+                return step_corrupt;
+            s.last_offset = offset;
+            if (!copy_match_fast(s, offset, length + (offset < 128 ? 2u : 0u)))
+                return step_corrupt;
+            continue;
+        }
+        if ((window >> 61 & 1) == 0) {
+            skip_bits(s, 3);
+            const unsigned b = *s.in++;
+            if (b < 2)
+                return step_end;
+            if (!copy_match_fast(s, b >> 1, 2 + (b & 1)))
+                return step_corrupt;
+            continue;
+        }
+        const unsigned distance = unsigned(window >> 57) & 15;
+        skip_bits(s, 7);
+        if (distance == 0) {
+            *s.out++ = 0;
+        } else {
+            if (distance > uint64_t(s.out - s.out_begin))
+                return step_corrupt;
+            *s.out = s.out[-ptrdiff_t(distance)];
+            ++s.out;
+        }
+    }
+    return step_next;
+}
+
+bool lz_unpack(const uint8_t* source, size_t packed_size, uint8_t* destination, size_t unpacked_size)
+{
+    LzState s{source, source + packed_size, destination, destination, destination + unpacked_size, 0, 0, 0};
+    Step step = unpack_elements_fast(s);
+    while (step == step_next)
+        step = unpack_element_exactly(s);
+    // A well-formed member ends exactly at its unpacked size.
+    return step == step_end && s.out == s.out_end;
+}
