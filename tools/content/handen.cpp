@@ -50,9 +50,8 @@ Image draw_handen()
     for (int y = 0; y < picture_h; ++y)
         for (int x = 0; x < picture_w; ++x) {
             Vec3 sum = vec3(0.0f);
-            for (int s = 0; s < 9; ++s) {
-                float px = float(x) + (float(s % 3) + 0.5f) / 3.0f,
-                      py = float(y) + (float(s / 3) + 0.5f) / 3.0f;
+            for (int s = 0; s < 4; ++s) {
+                float px = float(x) + 0.25f + 0.5f * float(s & 1), py = float(y) + 0.25f + 0.5f * float(s >> 1);
                 float dx = (px - picture_w * 0.5f) / (picture_h * 0.5f);
                 float dy = (py - picture_h * 0.5f) / (picture_h * 0.5f);
                 // The far end sits a little up and to the right of the centre.
@@ -76,7 +75,7 @@ Image draw_handen()
                 sum += col;
             }
             float vx = float(x) / picture_w - 0.5f, vy = float(y) / picture_h - 0.5f;
-            canvas_at(c, x, y) = sum * (1.0f / 9.0f) * (1.0f - 0.6f * (vx * vx + vy * vy));
+            canvas_at(c, x, y) = sum * 0.25f * (1.0f - 0.6f * (vx * vx + vy * vy));
         }
     return tonemap_canvas(c, 1.0f);
 }
