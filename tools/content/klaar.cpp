@@ -92,16 +92,16 @@ Image draw_klaar()
         float qx = px * std::cos(turn) - py * std::sin(turn), qy = px * std::sin(turn) + py * std::cos(turn);
         float sy = qy * std::cos(tilt) - pz * std::sin(tilt);
         float dust = fbm(px * 9.0f + 3.0f, py * 9.0f, 4, 11);
-        float lane = 1.0f - 0.8f * smoothstep(0.55f, 0.75f, dust) * smoothstep(0.05f, 0.2f, r);
+        float lane = 1.0f - 0.85f * smoothstep(0.5f, 0.65f, dust) * smoothstep(0.05f, 0.2f, r);
         Vec3 colour = mix(Vec3{1.0f, 0.78f, 0.45f}, Vec3{0.45f, 0.65f, 1.0f}, smoothstep(0.02f, 0.35f, r));
         if ((rng_next(rng) & 63) == 0 && r > 0.12f)
             colour = Vec3{1.0f, 0.35f, 0.55f} * 2.5f; // star-forming knots
-        float brightness = (0.06f + 0.12f * std::exp(-r * 18.0f)) * lane;
+        float brightness = (0.055f + 0.05f * std::exp(-r * 10.0f)) * lane;
         splat(g, cx + qx * scale, cy + sy * scale, colour * brightness);
     }
     Canvas glow = blur(g, 6.0f);
     Canvas halo = blur(g, 24.0f);
     for (size_t i = 0; i < c.pixels.size(); ++i)
         c.pixels[i] += g.pixels[i] + glow.pixels[i] * 1.0f + halo.pixels[i] * 1.2f;
-    return tonemap_canvas(c, 1.0f);
+    return tonemap_canvas(c, 0.75f);
 }

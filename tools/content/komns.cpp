@@ -89,7 +89,8 @@ Vec3 trace(Vec3 ro, Vec3 rd, int depth)
     bool floor = false;
     if (rd.y < 0.0f) {
         float t = -ro.y / rd.y;
-        if (t > 1e-3f && t < best) {
+        // Beyond a few hundred units the haze has swallowed the floor: leave such rays to the sky.
+        if (t > 1e-3f && t < best && t < 500.0f) {
             best = t;
             which = -1;
             floor = true;
