@@ -108,6 +108,9 @@ static bool request_rgb_output(jpeg_decompress_struct& cinfo)
     }
 }
 
+// Lines asked of the library per call; a band of 16 covers its largest sampling factors.
+static constexpr JDIMENSION jpeg_band_lines = 16;
+
 static void convert_rgb_line(const JSAMPLE* line, JDIMENSION width, Pixel* row)
 {
     for (JDIMENSION x = 0; x < width; ++x, line += 3)
@@ -165,17 +168,21 @@ bool decode_jpeg_file(MemFile& file, DecodedPicture& picture, int64_t pixel_limi
     const JDIMENSION width = cinfo.output_width;
     picture.width = int32_t(width);
     picture.height = int32_t(cinfo.output_height);
-    JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                 JPOOL_IMAGE, width * 3, 1);
+    // Several lines per call: the library decodes a band of lines at a time and hands single
+    // lines over through a copy of its own.
+    JSAMPARRAY lines = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                  JPOOL_IMAGE, width * 3, jpeg_band_lines);
     // Cleared, so that lines after a library error come out black rather than as heap garbage.
     pixels = static_cast<Pixel*>(std::calloc(size_t(width) * cinfo.output_height, sizeof(Pixel)));
     if (!pixels)
         return refuse_jpeg(cinfo, picture, "there is not enough memory for the picture");
     while (cinfo.output_scanline < cinfo.output_height) {
         Pixel* row = pixels + size_t(cinfo.output_scanline) * width;
-        if (jpeg_read_scanlines(&cinfo, line, 1) != 1)
+        const JDIMENSION count = jpeg_read_scanlines(&cinfo, lines, jpeg_band_lines);
+        if (count == 0)
             break; // only a suspending source reads nothing, and ours never suspends
-        convert_rgb_line(line[0], width, row);
+        for (JDIMENSION i = 0; i < count; ++i, row += width)
+            convert_rgb_line(lines[i], width, row);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -189,8 +196,10 @@ bool decode_jpeg(const uint8_t* bytes, size_t size, DecodedPicture& picture, int
         picture = {nullptr, 0, 0, "the JPEG file is larger than 4 GiB"};
         return false;
     }
-    // Only read through it, so the bytes stay the caller's; it is never closed here.
-    MemFile file{const_cast<uint8_t*>(bytes), uint32_t(size), 0, 1};
+    // Only read through it, so the bytes stay the caller's; it is never closed here. No bytes
+    // at all still get an address: copying zero bytes from null is undefined.
+    static const uint8_t no_bytes[1] = {0};
+    MemFile file{const_cast<uint8_t*>(bytes ? bytes : no_bytes), uint32_t(bytes ? size : 0), 0, 1};
     return decode_jpeg_file(file, picture, pixel_limit);
 }
 

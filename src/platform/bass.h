@@ -29,7 +29,7 @@ uint32_t BASS_MusicLoad(const void* data, uint32_t length, uint32_t mode, uint32
 // Starts output. Nonzero on success.
 int32_t BASS_Start();
 
-// Plays the module `handle` from its start, at the original rate. Nonzero on success.
+// Plays the module `handle` from its start, with the attributes it has. Nonzero on success.
 int32_t BASS_MusicPlay(uint32_t handle);
 
 // The position being heard: order in bits 0..15, row in bits 16..31. 0 before playing; after

@@ -24,6 +24,7 @@ constexpr int32_t min_rate = 100;      // playback rates a channel accepts, in H
 constexpr int32_t max_rate = 100000;
 constexpr uint32_t min_mix_rate = 8000; // mixing rates BASS_Init accepts
 constexpr uint32_t max_mix_rate = 192000;
+constexpr double end_margin_seconds = 0.002;
 constexpr double slide_seconds = 1.0;
 // A slide on an output that has stalled must still end: after this long it is over.
 constexpr double slide_limit_seconds = 2.0;
@@ -39,6 +40,7 @@ static SDL_AudioDeviceID sdl_device = 0;
 static openmpt::module* module = nullptr;
 static std::vector<uint8_t>* module_bytes = nullptr; // kept while the module lives
 static uint32_t module_handle = 0;
+static double module_seconds = 0;        // how long the module plays, by libopenmpt's reckoning
 static uint32_t next_handle = 1;
 static bool playing = false;            // BASS_MusicPlay has run and the end is not reached
 static uint32_t rendered_position = 0;  // at the start of the slice rendered last
@@ -75,7 +77,14 @@ static uint32_t render(float* out, uint32_t frames)
         float* slice = out + 2 * done;
         size_t got = 0;
         try {
-            rendered_position = pack_position(module->get_current_order(), module->get_current_row());
+            // libopenmpt renders a moment past the end and reports order 0 there; the end is
+            // where its own timing puts it, less the rounding of ticks to whole samples.
+            if (module->get_position_seconds() >= module_seconds - end_margin_seconds) {
+                playing = false;
+                break;
+            }
+            rendered_position =
+                pack_position(module->get_current_order(), module->get_current_row());
             if (done == 0)
                 first_position = rendered_position;
             // Slowed down like a tape: more samples of the music per second of output.
@@ -111,7 +120,8 @@ static void SDLCALL fill_output(void*, Uint8* stream, int length)
     std::lock_guard<std::mutex> guard(lock);
     // SDL asks for the next buffer as the one handed over before starts to play.
     heard_position = queued_position;
-    queued_position = render(reinterpret_cast<float*>(stream), uint32_t(length) / (2 * sizeof(float)));
+    queued_position =
+        render(reinterpret_cast<float*>(stream), uint32_t(length) / (2 * sizeof(float)));
 }
 
 // No-sound device: renders what the wall clock says has been played since the last call,
@@ -207,17 +217,23 @@ uint32_t BASS_MusicLoad(const void* data, uint32_t length, uint32_t, uint32_t)
     std::lock_guard<std::mutex> guard(lock);
     if (!started || !data || length == 0)
         return 0;
-    advance_clock();
-    release_module();
+    std::vector<uint8_t>* bytes = nullptr;
+    openmpt::module* loaded = nullptr;
     try {
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
-        module_bytes = new std::vector<uint8_t>(bytes, bytes + length);
+        const uint8_t* begin = static_cast<const uint8_t*>(data);
+        bytes = new std::vector<uint8_t>(begin, begin + length);
         std::ostringstream remarks; // libopenmpt's comments on the file; nobody reads them
-        module = new openmpt::module(module_bytes->data(), module_bytes->size(), remarks);
+        loaded = new openmpt::module(bytes->data(), bytes->size(), remarks);
+        module_seconds = loaded->get_duration_seconds();
     } catch (...) {
-        release_module();
+        delete loaded;
+        delete bytes; // a refused module leaves the one loaded before as it was
         return 0;
     }
+    advance_clock();
+    release_module();
+    module = loaded;
+    module_bytes = bytes;
     module_handle = next_handle++;
     if (next_handle == 0)
         next_handle = 1;
@@ -253,7 +269,6 @@ int32_t BASS_MusicPlay(uint32_t handle)
     } catch (...) {
         return 0;
     }
-    play_rate = int32_t(mix_rate);
     rendered_position = queued_position = heard_position = 0;
     playing = true;
     return 1;

@@ -63,9 +63,10 @@ TEST_F(Music, StartsOnTheDefaultDeviceElseWithoutSound)
     fake_bass_window = window;
     music_init();
     EXPECT_TRUE(music_ready);
-    expect_calls(0, {{BassCall::get_version, {}},
-                     {BassCall::foreground_window, {}},
-                     {BassCall::init, {-1, 44100, 0, int64_t(reinterpret_cast<intptr_t>(window))}}});
+    expect_calls(0,
+                 {{BassCall::get_version, {}},
+                  {BassCall::foreground_window, {}},
+                  {BassCall::init, {-1, 44100, 0, int64_t(reinterpret_cast<intptr_t>(window))}}});
     EXPECT_EQ(fake_bass_call_count, 3);
 
     music_shutdown();
@@ -75,11 +76,12 @@ TEST_F(Music, StartsOnTheDefaultDeviceElseWithoutSound)
     music_init();
     EXPECT_TRUE(music_ready);
     // the foreground window is asked for afresh before the second attempt
-    expect_calls(0, {{BassCall::get_version, {}},
-                     {BassCall::foreground_window, {}},
-                     {BassCall::init, {-1, 44100, 0}},
-                     {BassCall::foreground_window, {}},
-                     {BassCall::init, {-2, 44100, 0, int64_t(reinterpret_cast<intptr_t>(&window_b))}}});
+    expect_calls(
+        0, {{BassCall::get_version, {}},
+            {BassCall::foreground_window, {}},
+            {BassCall::init, {-1, 44100, 0}},
+            {BassCall::foreground_window, {}},
+            {BassCall::init, {-2, 44100, 0, int64_t(reinterpret_cast<intptr_t>(&window_b))}}});
     EXPECT_EQ(fake_bass_call_count, 5);
     EXPECT_TRUE(fake_bass_started);
 }
@@ -95,8 +97,10 @@ TEST_F(Music, FatalWhenTheLibraryCannotStart)
     };
     const Case cases[] = {
         // the message brings its own line break: two in all
-        {"older version", 0x30000, false, false, "^error: wrong BASS version \\(check bass.dll\\)\n\n$"},
-        {"newer version", 0x40001, false, false, "^error: wrong BASS version \\(check bass.dll\\)\n\n$"},
+        {"older version", 0x30000, false, false,
+         "^error: wrong BASS version \\(check bass.dll\\)\n\n$"},
+        {"newer version", 0x40001, false, false,
+         "^error: wrong BASS version \\(check bass.dll\\)\n\n$"},
         {"neither device", bass_version, true, true,
          "^error: cannot initialize sounddevice, also tried nosound\n$"},
     };
@@ -132,9 +136,11 @@ TEST_F(Music, LoadHandsTheModulesBytesAndLengthOverOnce)
 TEST_F(Music, FatalWhenTheModuleIsRefusedOrMissing)
 {
     fake_bass_load_fails = true;
-    EXPECT_EXIT(music_load("mooi.xm"), ::testing::ExitedWithCode(1), "^error: file not found: mooi.xm\n$");
+    EXPECT_EXIT(music_load("mooi.xm"), ::testing::ExitedWithCode(1),
+                "^error: file not found: mooi.xm\n$");
     fake_bass_load_fails = false;
-    EXPECT_EXIT(music_load("gone.xm"), ::testing::ExitedWithCode(1), "^error: file not found \\[gone.xm\\]\n$");
+    EXPECT_EXIT(music_load("gone.xm"), ::testing::ExitedWithCode(1),
+                "^error: file not found \\[gone.xm\\]\n$");
 }
 
 TEST_F(Music, StartPlaysTheLoadedModule)

@@ -47,10 +47,12 @@ static XmModule two_pattern_module()
     uint8_t verse = xm_add_pattern(module, 5);
     uint8_t chorus = xm_add_pattern(module, 9);
     module.orders = {chorus, verse, chorus, chorus};
-    EXPECT_TRUE(xm_set_cell(module, verse, 0, 0,
-                            {xm_note_from_name("C-4"), 1, xm_volume(48), xm_fx_volume_slide, 0x12}));
+    EXPECT_TRUE(
+        xm_set_cell(module, verse, 0, 0,
+                    {xm_note_from_name("C-4"), 1, xm_volume(48), xm_fx_volume_slide, 0x12}));
     EXPECT_TRUE(xm_set_cell(module, verse, 4, 2, {xm_key_off, 0, 0, 0, 0}));
-    EXPECT_TRUE(xm_set_cell(module, chorus, 8, 1, {xm_note_from_name("G#2"), 2, 0, xm_fx_vibrato, 0x34}));
+    EXPECT_TRUE(
+        xm_set_cell(module, chorus, 8, 1, {xm_note_from_name("G#2"), 2, 0, xm_fx_vibrato, 0x34}));
     return module;
 }
 
@@ -69,7 +71,8 @@ TEST(XmWriter, LibopenmptReadsOrdersPatternsAndInstruments)
     EXPECT_EQ(module->get_pattern_num_rows(0), 5);
     EXPECT_EQ(module->get_pattern_num_rows(1), 9);
     EXPECT_EQ(module->get_instrument_names(), (std::vector<std::string>{"lead", "bass"}));
-    EXPECT_EQ(module->get_sample_names(), (std::vector<std::string>{"wide sample", "narrow sample"}));
+    EXPECT_EQ(module->get_sample_names(),
+              (std::vector<std::string>{"wide sample", "narrow sample"}));
     EXPECT_EQ(module->get_current_speed(), 4);
     EXPECT_EQ(module->get_current_tempo(), 150);
 }
@@ -255,15 +258,21 @@ TEST(XmWriter, RefusesModulesOutOfRangeAndWritesNothing)
          }},
         {"empty loop", [](XmModule& m) { m.instruments[0].samples[0].loop = XmLoop::forward; }},
         {"sample volume 65", [](XmModule& m) { m.instruments[0].samples[0].volume = 65; }},
-        {"note maps to a missing sample", [](XmModule& m) { m.instruments[0].note_sample[95] = 1; }},
+        {"note maps to a missing sample",
+         [](XmModule& m) { m.instruments[0].note_sample[95] = 1; }},
         {"13 envelope points",
          [](XmModule& m) {
              for (uint16_t t = 0; t < 13; ++t)
                  m.instruments[0].volume_envelope.points.push_back({t, 0});
          }},
         {"envelope ticks not rising",
-         [](XmModule& m) { m.instruments[0].volume_envelope.points = {{5, 0}, {5, 10}}; }},
-        {"envelope value 65", [](XmModule& m) { m.instruments[0].panning_envelope.points = {{0, 65}}; }},
+         [](XmModule& m) {
+             m.instruments[0].volume_envelope.points = {{5, 0}, {5, 10}};
+         }},
+        {"envelope value 65",
+         [](XmModule& m) {
+             m.instruments[0].panning_envelope.points = {{0, 65}};
+         }},
         {"sustain beyond the points",
          [](XmModule& m) {
              m.instruments[0].volume_envelope.points = {{0, 10}};

@@ -207,9 +207,10 @@ static bool check_envelope(const XmEnvelope& envelope, const char* which, long i
     for (size_t i = 0; i < count; ++i) {
         const XmEnvelopePoint& point = envelope.points[i];
         if (point.value > 64 || (i > 0 && point.tick <= envelope.points[i - 1].tick)) {
-            std::snprintf(what, sizeof what,
-                          "instrument %%ld: %s envelope point %%ld: value above 64 or tick not rising",
-                          which);
+            std::snprintf(
+                what, sizeof what,
+                "instrument %%ld: %s envelope point %%ld: value above 64 or tick not rising",
+                which);
             return fail(error, what, instrument, long(i));
         }
     }
@@ -218,8 +219,8 @@ static bool check_envelope(const XmEnvelope& envelope, const char* which, long i
     if (envelope.sustain >= points || envelope.sustain < -1 ||
         (loop && (envelope.loop_start < 0 || envelope.loop_end < envelope.loop_start ||
                   envelope.loop_end >= points))) {
-        std::snprintf(what, sizeof what, "instrument %%ld: %s envelope sustain or loop point out of range",
-                      which);
+        std::snprintf(what, sizeof what,
+                      "instrument %%ld: %s envelope sustain or loop point out of range", which);
         return fail(error, what, instrument);
     }
     return true;
@@ -239,23 +240,28 @@ static bool check_sample(const XmSample& sample, long instrument, long index, st
     if (sample.volume > 64)
         return fail(error, "instrument %ld sample %ld: volume above 64", instrument, index);
     if (sample.relative_note < -96 || sample.relative_note > 95)
-        return fail(error, "instrument %ld sample %ld: relative note out of range", instrument, index);
+        return fail(error, "instrument %ld sample %ld: relative note out of range", instrument,
+                    index);
     return true;
 }
 
 static bool check_instrument(const XmInstrument& instrument, long number, std::string& error)
 {
     if (instrument.samples.size() > 16)
-        return fail(error, "instrument %ld: %ld samples (max 16)", number, long(instrument.samples.size()));
+        return fail(error, "instrument %ld: %ld samples (max 16)", number,
+                    long(instrument.samples.size()));
     for (size_t i = 0; i < instrument.samples.size(); ++i)
         if (!check_sample(instrument.samples[i], number, long(i), error))
             return false;
     for (int note = 0; note < 96; ++note)
-        if (!instrument.samples.empty() && instrument.note_sample[note] >= instrument.samples.size())
-            return fail(error, "instrument %ld: note %ld maps to a missing sample", number, note + 1);
+        if (!instrument.samples.empty() &&
+            instrument.note_sample[note] >= instrument.samples.size())
+            return fail(error, "instrument %ld: note %ld maps to a missing sample", number,
+                        note + 1);
     if (instrument.fadeout > 0xFFF)
         return fail(error, "instrument %ld: fadeout above 0xFFF", number);
-    if (instrument.vibrato_type > 3 || instrument.vibrato_depth > 15 || instrument.vibrato_rate > 63)
+    if (instrument.vibrato_type > 3 || instrument.vibrato_depth > 15 ||
+        instrument.vibrato_rate > 63)
         return fail(error, "instrument %ld: vibrato out of range", number);
     return check_envelope(instrument.volume_envelope, "volume", number, error) &&
            check_envelope(instrument.panning_envelope, "panning", number, error);
@@ -296,7 +302,8 @@ static bool check_module(const XmModule& module, std::string& error)
                 return fail(error, "pattern %ld row %ld: missing instrument", long(p), row);
             if (cell.effect > xm_fx_last)
                 return fail(error, "pattern %ld row %ld: unknown effect", long(p), row);
-            if ((cell.volume > 0 && cell.volume < 0x10) || (cell.volume > 0x50 && cell.volume < 0x60))
+            if ((cell.volume > 0 && cell.volume < 0x10) ||
+                (cell.volume > 0x50 && cell.volume < 0x60))
                 return fail(error, "pattern %ld row %ld: volume column out of range", long(p), row);
         }
     }
@@ -337,7 +344,8 @@ static void put_pattern(std::vector<uint8_t>& out, const XmPattern& pattern, uin
     size_t cells = size_t(pattern.rows) * channels;
     for (size_t c = 0; c < cells; ++c) {
         XmCell cell = c < pattern.cells.size() ? pattern.cells[c] : XmCell{};
-        const uint8_t fields[5] = {cell.note, cell.instrument, cell.volume, cell.effect, cell.parameter};
+        const uint8_t fields[5] = {cell.note, cell.instrument, cell.volume, cell.effect,
+                                   cell.parameter};
         uint8_t present = 0;
         for (int f = 0; f < 5; ++f)
             if (fields[f])

@@ -62,16 +62,17 @@ uint8_t xm_note_from_name(const char* name);
 // The pitch in Hz that `note` names, A-4 = 440 Hz, equal temperament.
 double xm_note_frequency(uint8_t note);
 
-// ---- The volume column of a cell: 0 = nothing; otherwise one of these.
+// ---- The volume column of a cell: 0 = nothing; otherwise one of these. Slides and fine
+// steps take 0..15 (per tick, or once per row for the fine ones); panning 0 left..15 right.
 
-constexpr uint8_t xm_volume(int volume) { return uint8_t(0x10 + volume); }          // set, 0..64
-constexpr uint8_t xm_volume_slide_down(int speed) { return uint8_t(0x60 + speed); } // 0..15 per tick
+constexpr uint8_t xm_volume(int volume) { return uint8_t(0x10 + volume); } // set, 0..64
+constexpr uint8_t xm_volume_slide_down(int speed) { return uint8_t(0x60 + speed); }
 constexpr uint8_t xm_volume_slide_up(int speed) { return uint8_t(0x70 + speed); }
-constexpr uint8_t xm_fine_volume_down(int amount) { return uint8_t(0x80 + amount); } // once per row
+constexpr uint8_t xm_fine_volume_down(int amount) { return uint8_t(0x80 + amount); }
 constexpr uint8_t xm_fine_volume_up(int amount) { return uint8_t(0x90 + amount); }
 constexpr uint8_t xm_vibrato_speed(int speed) { return uint8_t(0xA0 + speed); }
 constexpr uint8_t xm_vibrato_depth(int depth) { return uint8_t(0xB0 + depth); }
-constexpr uint8_t xm_panning(int position) { return uint8_t(0xC0 + position); }    // 0 left..15 right
+constexpr uint8_t xm_panning(int position) { return uint8_t(0xC0 + position); }
 constexpr uint8_t xm_panning_slide_left(int speed) { return uint8_t(0xD0 + speed); }
 constexpr uint8_t xm_panning_slide_right(int speed) { return uint8_t(0xE0 + speed); }
 constexpr uint8_t xm_tone_portamento(int speed) { return uint8_t(0xF0 + speed); }
