@@ -28,7 +28,7 @@ constexpr int member_count = 11;
 std::filesystem::path built_archive()
 {
     const char* dir = std::getenv("ZV_BINARY_DIR");
-    return std::filesystem::path(dir ? dir : ".") / "zelvorant.pak";
+    return std::filesystem::absolute(std::filesystem::path(dir ? dir : ".") / "zelvorant.pak");
 }
 
 std::vector<uint8_t> read_whole(const std::filesystem::path& path)
@@ -48,7 +48,6 @@ class ShowData : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        source = built_archive();
         ASSERT_TRUE(std::filesystem::exists(source)) << source << " missing: build the show_data target";
         std::filesystem::create_symlink(source, dir.path / "zelvorant.pak");
     }
@@ -65,8 +64,8 @@ protected:
         return bytes;
     }
 
+    std::filesystem::path source = built_archive(); // before the working folder changes
     TempDir dir;
-    std::filesystem::path source;
 };
 
 TEST_F(ShowData, ArchiveVerifiesAndHoldsTheElevenFiles)

@@ -108,7 +108,7 @@ Image draw_legnu()
                     // Water: the sky it would mirror, darkened, with ripples breaking the reflection.
                     float ripple = fbm(wx * 0.6f, wz * 0.15f, 3, 5) - 0.5f;
                     float up = (cam_y - water_level) / z + ripple * 0.05f;
-                    col = sky(up, side) * 0.55f + Vec3{0.02f, 0.06f, 0.08f};
+                    col = sky(up, side) * 0.42f + Vec3{0.0f, 0.03f, 0.05f};
                     float depth = clamp01((water_level - ground) * 0.4f);
                     col = mix(Vec3{0.2f, 0.25f, 0.15f}, col, depth);
                 } else {
@@ -134,7 +134,7 @@ Image draw_legnu()
                         smoothstep(water_level, water_level + 1.2f, ground));
                     float sun = std::fmax(0.0f, dot(n, sun_dir));
                     col = albedo
-                        * (Vec3{2.2f, 1.7f, 1.2f} * sun + Vec3{0.25f, 0.3f, 0.45f} * (0.5f + 0.5f * n.y));
+                        * (Vec3{2.6f, 2.0f, 1.4f} * sun + Vec3{0.06f, 0.08f, 0.15f} * (0.3f + 0.7f * n.y));
                 }
                 float fog = 1.0f - std::exp(-z * 0.0045f);
                 col = mix(col, fog_colour, fog * fog * 0.9f + fog * 0.1f);
@@ -152,6 +152,12 @@ Image draw_legnu()
             canvas_at(big, x, y) = mix(sky(up, side), fog_colour, haze * 0.6f);
         }
     }
+    // Darker corners frame the valley.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float vx = float(x) / w - 0.5f, vy = float(y) / h - 0.5f;
+            canvas_at(big, x, y) = canvas_at(big, x, y) * (1.0f - 0.9f * (vx * vx + vy * vy));
+        }
     Image full = tonemap_canvas(big, 0.9f);
     return shrink_image(full, picture_w, picture_h);
 }
