@@ -25,6 +25,7 @@ const char* const pictures[] = {"komns.pcx", "zoja.pcx", "legnu.pcx", "handen.pc
 constexpr const char* module_name = "mooi.xm";
 constexpr int member_count = 11;
 
+// Without the variable, the build folder is the working folder ctest gives the test.
 std::filesystem::path built_archive()
 {
     const char* dir = std::getenv("ZV_BINARY_DIR");

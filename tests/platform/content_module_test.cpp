@@ -20,7 +20,8 @@ constexpr int end_order = 12;
 TEST(ShowModule, ReachesTheEndOrderAfterTwelveOrders)
 {
     const char* dir = std::getenv("ZV_BINARY_DIR");
-    std::filesystem::path archive = std::filesystem::path(dir ? dir : ".") / "zelvorant.pak";
+    // Without the variable, the build folder is the working folder ctest gives the test.
+    std::filesystem::path archive = std::filesystem::absolute(std::filesystem::path(dir ? dir : ".") / "zelvorant.pak");
     ASSERT_TRUE(std::filesystem::exists(archive)) << archive << " missing: build the show_data target";
     // Only the archive in the working folder, so a loose "mooi.xm" cannot stand in for it.
     TempDir work;
