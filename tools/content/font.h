@@ -25,10 +25,7 @@ struct DistanceField {
 
 DistanceField make_distance_field(int width, int height, float reach);
 void draw_segments(DistanceField& field, const std::vector<Segment>& segments);
-inline float field_at(const DistanceField& f, int x, int y)
-{
-    return f.distance[size_t(y) * f.width + x];
-}
+inline float field_at(const DistanceField& f, int x, int y) { return f.distance[size_t(y) * f.width + x]; }
 
 // Gradient of the field at (x, y) by central differences, in distance per pixel.
 void field_gradient(const DistanceField& f, int x, int y, float& gx, float& gy);

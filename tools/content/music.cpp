@@ -2,7 +2,7 @@
 // from a lone pad through bass and drums to the lead, breaks down in the middle, climbs back and
 // winds down over the black orders; order 12 is the last chord that the show's slow-down plays
 // over. Instruments are synthesized here: drums from swept sines and noise, a saw bass, a
-// detuned saw pad, a square lead with its own echo channel, and a plucked arpeggio.
+// detuned saw pad, a soft pulse lead with its own echo channel, and a plucked pulse arpeggio.
 #include "content/music.h"
 
 #include <cmath>

@@ -14,9 +14,8 @@ constexpr float tube_radius = 8.5f; // pixels
 constexpr float credit_unit = 3.2f;
 constexpr float credit_radius = 1.3f;
 
-Vec3 backdrop(float x, float y, Rng& stars_unused)
+Vec3 backdrop(float x, float y)
 {
-    (void)stars_unused;
     if (y < horizon_y) {
         float t = y / horizon_y;
         Vec3 col = mix(Vec3{0.01f, 0.0f, 0.04f}, Vec3{0.25f, 0.02f, 0.22f}, t * t);
@@ -76,7 +75,7 @@ Image draw_title()
             Vec3 sum = vec3(0.0f);
             for (int s = 0; s < 4; ++s)
                 sum += backdrop(
-                    float(x) + 0.25f + 0.5f * float(s & 1), float(y) + 0.25f + 0.5f * float(s >> 1), rng);
+                    float(x) + 0.25f + 0.5f * float(s & 1), float(y) + 0.25f + 0.5f * float(s >> 1));
             canvas_at(c, x, y) = sum * 0.25f;
         }
     for (int i = 0; i < 500; ++i) {
