@@ -30,3 +30,17 @@ void apply_fade(Pixel* pixels, int32_t level);
 // and the show refuses any that is not the size it copies.
 extern int32_t picture_width;
 extern int32_t picture_height;
+
+// What a picture decoder produced from bytes in memory. On refusal `pixels` is null and
+// `problem` says why, in words fit for a message next to the file name.
+struct DecodedPicture {
+    Pixel* pixels;       // width x height pixels from the heap, top row first; the caller owns it
+    int32_t width;
+    int32_t height;
+    const char* problem; // null when decoding succeeded
+};
+
+// The largest side a decoder accepts: a header may claim far more than memory holds, and
+// 16384 x 16384 pixels (1 GiB) is already beyond any sensible picture of this show.
+constexpr int32_t picture_side_limit = 16384;
+constexpr int64_t picture_pixel_limit = int64_t(picture_side_limit) * picture_side_limit;

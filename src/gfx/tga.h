@@ -1,11 +1,24 @@
 // Screenshots: the frame on the screen as a numbered, uncompressed 24-bit TGA file.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "gfx/frame.h"
 
-// Writes presented_frame (frame_width x frame_height) under the next free "shot%4i.tga" name.
+// Numbers the screenshots of this run from 0; a file of an earlier run with the same number
+// is replaced.
+extern int32_t shot_counter;
+
+// Formats the screenshot name for `counter`: "shot", the number right-aligned in four
+// characters (blanks in front), ".tga".
+void format_shot_name(char* name, size_t capacity, int32_t counter);
+
+// Writes presented_frame (frame_width x frame_height) as "shot%4i.tga" numbered by
+// shot_counter, then advances the counter, also when the file could not be written (that is
+// said on the standard error stream; the show goes on).
 void save_screenshot();
 
-// Writes width x height pixels (top row first) as a 24-bit TGA, bottom row first.
-void write_tga(const char* name, const Pixel* pixels, int32_t width, int32_t height);
+// Writes width x height pixels (top row first) as a 24-bit TGA, bottom row first, replacing
+// any file `name`. False, with nothing left but a possibly partial file, when it cannot be
+// created or written, or the size does not fit the format's 16-bit fields.
+bool write_tga(const char* name, const Pixel* pixels, int32_t width, int32_t height);
