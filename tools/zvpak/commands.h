@@ -12,6 +12,7 @@ int zvpak_create(int argc, char** argv);
 int zvpak_list(int argc, char** argv);
 int zvpak_extract(int argc, char** argv);
 int zvpak_verify(int argc, char** argv);
+int zvpak_preview(int argc, char** argv);
 
 // Exit codes besides 0 (done): 1 when the work failed, 2 when the command line was wrong.
 constexpr int zvpak_failed = 1;

@@ -1,4 +1,5 @@
-// zvpak, the archive tool: makes, lists, unpacks and checks the show's archives.
+// zvpak, the archive tool: makes, lists, unpacks and checks the show's archives, and previews
+// the pictures in them as the show decodes them.
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,7 @@ static const ZvpakCommand commands[] = {
     {"list", "ARCHIVE", zvpak_list},
     {"extract", "ARCHIVE [-C DIR] [NAME...]", zvpak_extract},
     {"verify", "ARCHIVE", zvpak_verify},
+    {"preview", "[--archive ARCHIVE] NAME OUT.tga", zvpak_preview},
 };
 
 static int print_usage()
