@@ -45,7 +45,7 @@ TEST_F(DisplayTest, OpensInAWindowInTheDesktopsFormat)
             "get_display_mode",
             "create_surface flags=0x7 caps=0x40 640x480",
         };
-        EXPECT_EQ(calls_between("dd_create", "lock"), expected);
+        EXPECT_EQ(calls_between("dd_create", "is_lost"), expected);
     }
 }
 
@@ -88,7 +88,7 @@ TEST_F(DisplayTest, OpensInFullScreenWithTwoBackBuffers)
             "get_display_mode",
             "create_surface flags=0x7 caps=0x40 640x480",
         };
-        EXPECT_EQ(calls_between("dd_create", "lock"), expected);
+        EXPECT_EQ(calls_between("dd_create", "is_lost"), expected);
     }
 }
 
