@@ -25,9 +25,6 @@ bool create_window(void*, int32_t show_code)
         return false;
     window_show(main_window, show_code);
     window_update(main_window);
-    // Where updating a new window paints it at once, the first frame already has its client
-    // area; here the paint message comes later through the pump.
-    paint(main_window);
     saved_window_rect = window_get_rect(main_window);
     return true;
 }

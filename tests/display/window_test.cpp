@@ -34,6 +34,7 @@ TEST_F(WindowTest, CreatesATopMostWindowHoldingTheFrame)
         "window_create trevosk ''zelvorant' by trevosk' 0,0 640x480",
         "window_show 1",
         "window_update",
+        "window_default_proc 0xf", // updating paints the new window at once
         "window_get_rect",
     };
     EXPECT_EQ(fake_calls, expected);
@@ -41,7 +42,7 @@ TEST_F(WindowTest, CreatesATopMostWindowHoldingTheFrame)
     EXPECT_EQ(saved_window_rect.top, 0);
     EXPECT_EQ(saved_window_rect.right, 640);
     EXPECT_EQ(saved_window_rect.bottom, 480);
-    // The first frame can be blitted before any paint message arrives.
+    // So the first frame knows where to go.
     EXPECT_EQ(client_rect.right, 640);
     EXPECT_EQ(client_rect.bottom, 480);
 
