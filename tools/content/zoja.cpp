@@ -17,6 +17,8 @@ float plasma_height(float u, float v)
     float d1 = std::sqrt((u + 0.7f) * (u + 0.7f) + (v - 0.35f) * (v - 0.35f));
     float d2 = std::sqrt((u - 0.8f) * (u - 0.8f) + (v + 0.3f) * (v + 0.3f));
     float rings = std::sin(d1 * 28.0f) * std::sin(d2 * 28.0f);
+    // The rings ebb away from their centres, leaving calm plasma between the two wave fields.
+    rings *= std::exp(-(d1 * d2) * 0.9f) * 1.6f;
     return h * 0.25f + rings * 0.09f;
 }
 
