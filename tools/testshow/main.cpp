@@ -1,13 +1,19 @@
 // testshow: writes a small archive that runs the whole show, for end-to-end tests: ten 640 x 480
-// pictures of flat colours and a silent module of short orders.
-// Usage: testshow FOLDER [ORDERS [ROWS [SPEED]]]
+// pictures and a silent module of short orders.
+// Usage: testshow FOLDER [ORDERS [ROWS [SPEED]]] [--tempo BPM] [--hold ORDER:ROW]
 //   ORDERS  orders in the module (13: the show's twelve and the one that ends it)
 //   ROWS    rows per order (64)
-//   SPEED   ticks per row at 125 BPM, one tick 20 ms (6)
-// Picture k is colours[k] (below) everywhere but an 8 x 8 white square in its top-left corner,
-// which shows a flipped or mirrored frame; the JPEG keeps RGB, so its flat colour is exact.
+//   SPEED   ticks per row (6); one tick is 2.5 / BPM seconds
+//   BPM     the module's tempo, 32..255 (125: a tick of 20 ms)
+//   --hold  that one row (not an order's last) lasts 31 ticks at 32 BPM (2.4 s), the others stay as given: a steady
+//           picture at a known fade level to look at
+// Picture k is colours[k] (below) in its top half but an 8 x 8 white square in its top-left
+// corner, which shows a flipped or mirrored frame; the JPEG keeps RGB, so its flat colour is
+// exact. The bottom half runs every value 0..255 through red and green in opposite directions
+// and through blue down the rows, so every entry of a fade row and a swap of channels shows.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,6 +45,12 @@ std::vector<uint32_t> picture_pixels(int slot)
     for (int y = 0; y < marker_side; ++y)
         for (int x = 0; x < marker_side; ++x)
             pixels[size_t(y) * width + x] = 0x00FFFFFF;
+    for (int y = height / 2; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t red = uint32_t(x + slot * 25) & 255;
+            const uint32_t blue = uint32_t(y * 2 + slot) & 255;
+            pixels[size_t(y) * width + x] = red << 16 | (255 - red) << 8 | blue;
+        }
     return pixels;
 }
 
@@ -72,13 +84,39 @@ int number_argument(int argc, char** argv, int index, int fallback, int low, int
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 5) {
-        std::fprintf(stderr, "usage: testshow FOLDER [ORDERS [ROWS [SPEED]]]\n");
+    int tempo = 125;
+    int hold_order = -1;
+    int hold_row = -1;
+    std::vector<char*> positional(argv, argv + (argc < 2 ? argc : 2));
+    bool usable = argc >= 2;
+    for (int i = 2; i < argc && usable; ++i) {
+        const bool has_value = i + 1 < argc;
+        if (std::strcmp(argv[i], "--tempo") == 0 && has_value) {
+            tempo = number_argument(argc, argv, ++i, 125, 32, 255);
+        } else if (std::strcmp(argv[i], "--hold") == 0 && has_value &&
+                   std::sscanf(argv[i + 1], "%d:%d", &hold_order, &hold_row) == 2) {
+            ++i;
+        } else if (argv[i][0] != '-' && positional.size() < 5) {
+            positional.push_back(argv[i]);
+        } else {
+            usable = false;
+        }
+    }
+    if (!usable) {
+        std::fprintf(stderr,
+                     "usage: testshow FOLDER [ORDERS [ROWS [SPEED]]] [--tempo BPM] [--hold ORDER:ROW]\n");
         return 2;
     }
-    const int orders = number_argument(argc, argv, 2, 13, 1, 256);
-    const int rows = number_argument(argc, argv, 3, 64, 1, 256);
-    const int speed = number_argument(argc, argv, 4, 6, 1, 31);
+    const int count = int(positional.size());
+    const int orders = number_argument(count, positional.data(), 2, 13, 1, 256);
+    const int rows = number_argument(count, positional.data(), 3, 64, 1, 256);
+    const int speed = number_argument(count, positional.data(), 4, 6, 1, 31);
+    // The row after the held one brings the pace back, so it must exist.
+    if (hold_order >= 0 && (hold_order >= orders || hold_row < 0 || hold_row + 1 >= rows)) {
+        std::fprintf(stderr, "testshow: --hold needs an order below %d and a row below %d\n",
+                     orders, rows - 1);
+        return 2;
+    }
 
     std::vector<PakInput> inputs;
     for (int slot = 0; slot < 10; ++slot) {
@@ -88,13 +126,24 @@ int main(int argc, char** argv)
                                                        : encode_pcx(pixels, width, height)});
     }
 
-    // One channel and no instruments: the position moves, nothing sounds.
+    // No instruments: the position moves, nothing sounds. Two channels, as one cell holds one
+    // effect and the held row changes both speed and tempo.
     XmModule module;
     module.name = "testshow";
-    module.channels = 1;
+    module.channels = 2;
     module.speed = uint16_t(speed);
+    module.bpm = uint16_t(tempo);
     const uint8_t pattern = xm_add_pattern(module, uint16_t(rows));
     module.orders.assign(size_t(orders), pattern);
+    if (hold_order >= 0) {
+        const uint8_t held = xm_add_pattern(module, uint16_t(rows));
+        const uint16_t row = uint16_t(hold_row);
+        xm_set_cell(module, held, row, 0, {0, 0, 0, xm_fx_speed_tempo, 31});
+        xm_set_cell(module, held, row, 1, {0, 0, 0, xm_fx_speed_tempo, 32});
+        xm_set_cell(module, held, row + 1, 0, {0, 0, 0, xm_fx_speed_tempo, uint8_t(speed)});
+        xm_set_cell(module, held, row + 1, 1, {0, 0, 0, xm_fx_speed_tempo, uint8_t(tempo)});
+        module.orders[size_t(hold_order)] = held;
+    }
     std::vector<uint8_t> xm;
     std::string error;
     if (!xm_write(module, xm, error)) {

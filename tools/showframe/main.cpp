@@ -1,0 +1,210 @@
+// showframe: says whether a picture of the running show is the frame it should be at a music
+// position, for end-to-end tests. The pictures come from the archive as the show decodes them;
+// the fade rule is written out here again, so a fault in the show's rule shows.
+// Usage: showframe ARCHIVE tga|xwd FILE ORDER:ROW...
+//   tga  FILE is an F1 screenshot: it must hold byte for byte the TGA of the faded frame
+//   xwd  FILE is `xwd -id WINDOW` of the show's window: every pixel must hold the faded frame's
+//        components cut to the dump's channel masks (5-6-5 on a 16-bit desktop)
+// Exit 0 when FILE is the frame of one of the positions (named on the standard output), 1 when
+// of none (the first differing pixel of each is named), 2 on bad arguments or files.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/engine.h"
+#include "gfx/frame.h"
+#include "gfx/jpeg.h"
+#include "gfx/pcx.h"
+#include "gfx/tga.h"
+#include "res/pak.h"
+
+namespace {
+
+constexpr int width = 640;
+constexpr int height = 480;
+constexpr const char* picture_names[] = {
+    "komns.pcx", "zoja.pcx",    "legnu.pcx", "handen.pcx", "klaar.pcx",
+    "tit.jpg",   "nuvoel.pcx", "trevosk.pcx", "shots.pcx", "greets.pcx",
+};
+
+struct Position {
+    int order;
+    int row;
+};
+
+// The show's brightness for a position: up from black over rows 0..31 and back down, the title
+// picture (order 5) from washed-out white down.
+int level_at(Position at)
+{
+    int level = 4 * at.row <= 127 ? 4 * at.row : 255 - 4 * at.row;
+    if (at.order == 5)
+        level = 196 - 3 * at.row;
+    return level;
+}
+
+std::vector<Pixel> faded_frame(Position at)
+{
+    std::vector<Pixel> frame(size_t(width) * height, 0);
+    if (at.order < 10) {
+        const char* name = picture_names[at.order];
+        const bool jpeg = std::strstr(name, ".jpg") != nullptr;
+        Pixel* picture = jpeg ? load_jpeg(name) : load_pcx(name);
+        if (!picture || picture_width != width || picture_height != height)
+            fatal_error("%s is not a %d x %d picture", name, width, height);
+        std::memcpy(frame.data(), picture, frame.size() * sizeof(Pixel));
+        std::free(picture);
+    }
+    apply_fade(frame.data(), level_at(at));
+    return frame;
+}
+
+std::vector<uint8_t> read_file(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        fatal_error("cannot read %s", path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The TGA the show writes for `frame`, made by the show's own writer.
+bool tga_matches(const std::vector<uint8_t>& shot, const std::vector<Pixel>& frame)
+{
+    const char* path = "showframe-expected.tga";
+    if (!write_tga(path, frame.data(), width, height))
+        fatal_error("cannot write %s", path);
+    const std::vector<uint8_t> expected = read_file(path);
+    std::remove(path);
+    if (shot.size() != expected.size()) {
+        std::printf("  %zu bytes, expected %zu\n", shot.size(), expected.size());
+        return false;
+    }
+    for (size_t i = 0; i < shot.size(); ++i) {
+        if (shot[i] != expected[i]) {
+            const size_t pixel = i < 18 ? 0 : (i - 18) / 3;
+            std::printf("  byte %zu (pixel x %zu, y %zu from the bottom) is %u, expected %u\n", i,
+                        pixel % width, pixel / width, shot[i], expected[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+uint32_t big_endian(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
+           bytes[at + 3];
+}
+
+// A component (0..255) as the channel of `mask` holds it: its top bits, as many as the mask has.
+uint32_t component_in(uint32_t component, uint32_t mask)
+{
+    int shift = 0;
+    while (!(mask >> shift & 1))
+        ++shift;
+    int bits = 0;
+    while (mask >> (shift + bits) & 1)
+        ++bits;
+    return (component >> (8 - bits)) << shift;
+}
+
+// An X window dump: the header's fields are big-endian; the pixels are whole bytes in the dump's
+// own byte order, rows bytes_per_line apart, after the window name and the colour map.
+bool xwd_matches(const std::vector<uint8_t>& dump, const std::vector<Pixel>& frame)
+{
+    if (dump.size() < 100)
+        fatal_error("the window dump is too short");
+    uint32_t field[25];
+    for (int i = 0; i < 25; ++i)
+        field[i] = big_endian(dump, size_t(i) * 4);
+    const uint32_t header_size = field[0], dump_width = field[4], dump_height = field[5];
+    const uint32_t byte_order = field[7], bits_per_pixel = field[11], line = field[12];
+    const uint32_t masks[3] = {field[14], field[15], field[16]};
+    const uint32_t colours = field[19];
+    if (field[2] != 2 || (bits_per_pixel != 16 && bits_per_pixel != 32) || !masks[0] ||
+        !masks[1] || !masks[2])
+        fatal_error("the window dump is not a true-colour ZPixmap of 16 or 32 bits");
+    if (dump_width != width || dump_height != height) {
+        std::printf("  the window is %u x %u, expected %d x %d\n", dump_width, dump_height, width,
+                    height);
+        return false;
+    }
+    const size_t start = size_t(header_size) + size_t(colours) * 12;
+    if (line < dump_width * bits_per_pixel / 8 || dump.size() < start + size_t(line) * height)
+        fatal_error("the window dump is shorter than its pixels");
+    const size_t bytes = bits_per_pixel / 8;
+    const uint32_t used = masks[0] | masks[1] | masks[2];
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = dump.data() + start + size_t(y) * line + size_t(x) * bytes;
+            uint32_t value = 0;
+            for (size_t b = 0; b < bytes; ++b)
+                value |= uint32_t(p[b]) << (8 * (byte_order == 0 ? b : bytes - 1 - b));
+            const Pixel want = frame[size_t(y) * width + x];
+            const uint32_t expected = component_in(want >> 16 & 255, masks[0]) |
+                                      component_in(want >> 8 & 255, masks[1]) |
+                                      component_in(want & 255, masks[2]);
+            if ((value & used) != expected) {
+                std::printf("  pixel x %d, y %d is 0x%X, expected 0x%X (from 0x%06X)\n", x, y,
+                            value & used, expected, want);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// The archive code ends through this on a missing or broken archive: a message, no window.
+void fatal_error(const char* format, ...)
+{
+    char message[800];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    std::fprintf(stderr, "showframe: %s\n", message);
+    std::exit(2);
+}
+
+int main(int argc, char** argv)
+{
+    const bool tga = argc >= 5 && std::strcmp(argv[2], "tga") == 0;
+    const bool xwd = argc >= 5 && std::strcmp(argv[2], "xwd") == 0;
+    std::vector<Position> positions;
+    for (int i = 4; i < argc; ++i) {
+        Position at{};
+        char end = 0;
+        if (std::sscanf(argv[i], "%d:%d%c", &at.order, &at.row, &end) != 2 || at.order < 0 ||
+            at.order > 12 || at.row < 0 || level_at(at) < 0 || level_at(at) > 255) {
+            std::fprintf(stderr, "showframe: '%s' is not an ORDER:ROW of the show\n", argv[i]);
+            return 2;
+        }
+        positions.push_back(at);
+    }
+    if (!tga && !xwd) {
+        std::fprintf(stderr, "usage: showframe ARCHIVE tga|xwd FILE ORDER:ROW...\n");
+        return 2;
+    }
+    const std::vector<uint8_t> file = read_file(argv[3]);
+    pak_mount(argv[1]);
+    frame_width = width;
+    frame_height = height;
+    frame_pixels = uint32_t(width) * height;
+    build_fade_table();
+    for (Position at : positions) {
+        std::printf("order %d row %d (level %d):\n", at.order, at.row, level_at(at));
+        const std::vector<Pixel> frame = faded_frame(at);
+        if (tga ? tga_matches(file, frame) : xwd_matches(file, frame)) {
+            std::printf("  %s is this frame\n", argv[3]);
+            return 0;
+        }
+    }
+    std::printf("%s is the frame of none of these positions\n", argv[3]);
+    return 1;
+}
