@@ -455,6 +455,25 @@ static SDL_Rect screen_to_output(WindowHandle window, SDL_Renderer* renderer, co
             int((rect.right - rect.left) * scale_x), int((rect.bottom - rect.top) * scale_y)};
 }
 
+// With ZV_FRAME_RATE set, says on the standard error stream about once a second how many frames
+// were presented: what presentation costs, measured where nothing waits for the screen.
+static void count_frame()
+{
+    static const bool wanted = std::getenv("ZV_FRAME_RATE") != nullptr;
+    static uint64_t since = SDL_GetPerformanceCounter();
+    static uint32_t frames = 0;
+    if (!wanted)
+        return;
+    ++frames;
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const double seconds = double(now - since) / double(SDL_GetPerformanceFrequency());
+    if (seconds >= 1) {
+        std::fprintf(stderr, "zelvorant: %.1f frames per second\n", frames / seconds);
+        frames = 0;
+        since = now;
+    }
+}
+
 // Hands `area` of the surface to SDL and presents it at `screen` (screen coordinates).
 static int32_t show(WindowHandle window, DDSurface* surface, const DDRect& area,
                     const DDRect& screen)
@@ -483,6 +502,7 @@ static int32_t show(WindowHandle window, DDSurface* surface, const DDRect& area,
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, surface->texture, &source, &dest);
     SDL_RenderPresent(renderer);
+    count_frame();
     return dd_ok;
 }
 
