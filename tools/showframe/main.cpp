@@ -100,16 +100,23 @@ uint32_t big_endian(const std::vector<uint8_t>& bytes, size_t at)
            bytes[at + 3];
 }
 
-// A component (0..255) as the channel of `mask` holds it: its top bits, as many as the mask has.
+// A component (0..255) as the channel of `mask` (one run of 1 to 8 bits) holds it: its top bits,
+// as many as the mask has.
 uint32_t component_in(uint32_t component, uint32_t mask)
 {
     int shift = 0;
     while (!(mask >> shift & 1))
         ++shift;
     int bits = 0;
-    while (mask >> (shift + bits) & 1)
+    while (shift + bits < 32 && mask >> (shift + bits) & 1)
         ++bits;
     return (component >> (8 - bits)) << shift;
+}
+
+bool channel_mask(uint32_t mask)
+{
+    const uint32_t run = mask ? mask >> __builtin_ctz(mask) : 0;
+    return run && run <= 0xFF && (run & (run + 1)) == 0;
 }
 
 // An X window dump: the header's fields are big-endian; the pixels are whole bytes in the dump's
@@ -125,8 +132,8 @@ bool xwd_matches(const std::vector<uint8_t>& dump, const std::vector<Pixel>& fra
     const uint32_t byte_order = field[7], bits_per_pixel = field[11], line = field[12];
     const uint32_t masks[3] = {field[14], field[15], field[16]};
     const uint32_t colours = field[19];
-    if (field[2] != 2 || (bits_per_pixel != 16 && bits_per_pixel != 32) || !masks[0] ||
-        !masks[1] || !masks[2])
+    if (field[2] != 2 || (bits_per_pixel != 16 && bits_per_pixel != 32) ||
+        !channel_mask(masks[0]) || !channel_mask(masks[1]) || !channel_mask(masks[2]))
         fatal_error("the window dump is not a true-colour ZPixmap of 16 or 32 bits");
     if (dump_width != width || dump_height != height) {
         std::printf("  the window is %u x %u, expected %d x %d\n", dump_width, dump_height, width,
