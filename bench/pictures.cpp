@@ -59,15 +59,19 @@ void BM_DecodeJpeg640x480Q90(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeJpeg640x480Q90)->Unit(benchmark::kMillisecond);
 
-// The library alone: its own memory source, every line straight into one RGB buffer.
-void BM_LibjpegPlainRgb640x480Q90(benchmark::State& state)
+// The library alone: its own memory source, every line straight into an RGB buffer. With
+// `fresh_buffer` the buffer is allocated per decode, as the loader must allocate its picture;
+// otherwise it is reused, the library's best case.
+void decode_plain_rgb(benchmark::State& state, bool fresh_buffer)
 {
     const std::vector<uint8_t> file = photo_jpeg();
-    std::vector<uint8_t> rgb(size_t(bench_width) * bench_height * 3);
+    const size_t rgb_size = size_t(bench_width) * bench_height * 3;
+    uint8_t* reused = static_cast<uint8_t*>(std::malloc(rgb_size));
     std::vector<JSAMPROW> rows(bench_height);
-    for (int y = 0; y < bench_height; ++y)
-        rows[size_t(y)] = rgb.data() + size_t(y) * bench_width * 3;
     for (auto _ : state) {
+        uint8_t* rgb = fresh_buffer ? static_cast<uint8_t*>(std::malloc(rgb_size)) : reused;
+        for (int y = 0; y < bench_height; ++y)
+            rows[size_t(y)] = rgb + size_t(y) * bench_width * 3;
         jpeg_decompress_struct cinfo{};
         jpeg_error_mgr errors;
         cinfo.err = jpeg_std_error(&errors);
@@ -81,9 +85,14 @@ void BM_LibjpegPlainRgb640x480Q90(benchmark::State& state)
                                 cinfo.output_height - cinfo.output_scanline);
         jpeg_finish_decompress(&cinfo);
         jpeg_destroy_decompress(&cinfo);
-        benchmark::DoNotOptimize(rgb.data());
+        benchmark::DoNotOptimize(rgb);
+        if (fresh_buffer)
+            std::free(rgb);
     }
+    std::free(reused);
 }
-BENCHMARK(BM_LibjpegPlainRgb640x480Q90)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode_plain_rgb, LibjpegPlainRgb640x480Q90, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode_plain_rgb, LibjpegPlainRgbFreshBuffer640x480Q90, true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

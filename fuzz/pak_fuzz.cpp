@@ -1,6 +1,6 @@
 // Fuzz entry for archives: the input is a whole archive file. Its trailer is checked in memory;
-// when that accepts it, the same bytes are written to disk and mounted and every member is read
-// through the show's own lookup, which must agree with unpacking the member in memory.
+// when that accepts it, the same bytes are written to a scratch file and mounted, and every
+// member is read through the show's own lookup, which must agree with unpacking it in memory.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,15 +17,14 @@
 // subject here, and lz_unpack refuses streams that run out long before.
 constexpr uint32_t largest_member = 1u << 22;
 
-static void enter_scratch_folder()
+// A short absolute name of our own: archive names hold 15 characters, and the working folder
+// is where libFuzzer keeps its corpus.
+static const char* scratch_archive_name()
 {
-    static bool entered = false;
-    if (entered)
-        return;
-    char pattern[] = "/tmp/zelvorant-pak-fuzz-XXXXXX";
-    if (!mkdtemp(pattern) || chdir(pattern) != 0)
-        std::abort();
-    entered = true;
+    static char name[16] = "";
+    if (!name[0])
+        std::snprintf(name, sizeof name, "/tmp/zvf%07u", unsigned(getpid()) % 10000000u);
+    return name;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -39,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!pak_load_directory(data + directory_start, uint32_t(count), directory_start))
         return 0;
 
-    enter_scratch_folder();
-    FILE* file = std::fopen("fuzz.pak", "wb");
+    const char* archive = scratch_archive_name();
+    FILE* file = std::fopen(archive, "wb");
     if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
         std::abort();
-    pak_mount("fuzz.pak"); // accepted in memory, so it must mount (or the process ends: a finding)
+    pak_mount(archive); // accepted in memory, so it must mount (or the process ends: a finding)
     if (entry_count != uint32_t(count))
         std::abort();
 
@@ -70,5 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             close_resource(member);
         }
     }
+    std::remove(archive);
     return 0;
 }

@@ -9,6 +9,11 @@
 WindowHandle main_window = nullptr;
 WindowRect client_rect = {0, 0, 0, 0};
 
+static void paint(WindowHandle window)
+{
+    client_rect = window_get_client_rect(window);
+}
+
 bool create_window(void*, int32_t show_code)
 {
     // A second call finds the class taken and goes on with it.
@@ -22,11 +27,6 @@ bool create_window(void*, int32_t show_code)
     window_update(main_window);
     saved_window_rect = window_get_rect(main_window);
     return true;
-}
-
-static void paint(WindowHandle window)
-{
-    client_rect = window_get_client_rect(window);
 }
 
 // A held key repeats its command with every auto-repeat: the repeat bit is not looked at.

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "gfx/jpeg_source.h"
 
@@ -93,28 +94,31 @@ void install_memfile_source(j_decompress_ptr cinfo, MemFile* file)
     std::longjmp(reinterpret_cast<LoaderErrorManager*>(cinfo->err)->recovery, 1);
 }
 
-// Asks for RGB whatever the file holds, so every line has three bytes per pixel. False for
-// colours the library cannot turn into RGB (CMYK, YCCK, unknown component counts).
-static bool request_rgb_output(jpeg_decompress_struct& cinfo)
+// Asks for blue, green, red and a filler byte per pixel, which is a Pixel in memory, whatever
+// the file holds; grey comes out grey. False for colours the library cannot turn into RGB
+// (CMYK, YCCK, unknown component counts).
+static bool request_pixel_output(jpeg_decompress_struct& cinfo)
 {
     switch (cinfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
     case JCS_YCbCr:
     case JCS_RGB:
-        cinfo.out_color_space = JCS_RGB;
+        cinfo.out_color_space = JCS_EXT_BGRX;
         return true;
     default:
         return false;
     }
 }
 
-// Lines asked of the library per call; a band of 16 covers its largest sampling factors.
-static constexpr JDIMENSION jpeg_band_lines = 16;
+// Lines asked of the library per call; a band of 16 covers its largest sampling factors, and
+// a band saves the library a copy of each line through a buffer of its own.
+static constexpr int jpeg_band_lines = 16;
 
-static void convert_rgb_line(const JSAMPLE* line, JDIMENSION width, Pixel* row)
+// The library fills the fourth byte with 255; pictures carry 0 there.
+static void clear_fourth_bytes(Pixel* pixels, size_t count)
 {
-    for (JDIMENSION x = 0; x < width; ++x, line += 3)
-        row[x] = Pixel(line[0]) << 16 | Pixel(line[1]) << 8 | Pixel(line[2]);
+    for (size_t i = 0; i < count; ++i)
+        pixels[i] &= 0x00FFFFFFu;
 }
 
 // Refuses with `problem` after the library object exists; the object goes with it.
@@ -139,12 +143,16 @@ bool decode_jpeg_file(MemFile& file, DecodedPicture& picture, int64_t pixel_limi
 
     if (setjmp(errors.recovery)) {
         // The library gave up; its message is on the standard error stream already.
-        jpeg_destroy_decompress(&cinfo);
         if (!pixels) {
+            jpeg_destroy_decompress(&cinfo);
             picture.problem = "the JPEG library could not decode it";
             return false;
         }
-        // Lines from the one that failed onward stay black.
+        // Lines from the band that failed onward are black, not half-written.
+        const size_t done = size_t(cinfo.output_scanline) * cinfo.output_width;
+        std::memset(pixels + done, 0,
+                    (size_t(cinfo.output_width) * cinfo.output_height - done) * sizeof(Pixel));
+        jpeg_destroy_decompress(&cinfo);
         picture.pixels = pixels;
         return true;
     }
@@ -152,7 +160,7 @@ bool decode_jpeg_file(MemFile& file, DecodedPicture& picture, int64_t pixel_limi
     jpeg_create_decompress(&cinfo);
     install_memfile_source(&cinfo, &file);
     jpeg_read_header(&cinfo, TRUE);
-    if (!request_rgb_output(cinfo))
+    if (!request_pixel_output(cinfo))
         return refuse_jpeg(cinfo, picture, "CMYK and other non-RGB JPEG colours are not supported");
     if (cinfo.image_width > JDIMENSION(picture_side_limit) ||
         cinfo.image_height > JDIMENSION(picture_side_limit) ||
@@ -162,27 +170,27 @@ bool decode_jpeg_file(MemFile& file, DecodedPicture& picture, int64_t pixel_limi
         return refuse_jpeg(cinfo, picture, "the JPEG picture is too large to hold");
     }
     jpeg_start_decompress(&cinfo);
-    if (cinfo.output_components != 3)
+    if (cinfo.output_components != 4)
         return refuse_jpeg(cinfo, picture, "the JPEG library gave no RGB lines for it");
 
     const JDIMENSION width = cinfo.output_width;
     picture.width = int32_t(width);
     picture.height = int32_t(cinfo.output_height);
-    // Several lines per call: the library decodes a band of lines at a time and hands single
-    // lines over through a copy of its own.
-    JSAMPARRAY lines = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                  JPOOL_IMAGE, width * 3, jpeg_band_lines);
-    // Cleared, so that lines after a library error come out black rather than as heap garbage.
-    pixels = static_cast<Pixel*>(std::calloc(size_t(width) * cinfo.output_height, sizeof(Pixel)));
+    pixels = static_cast<Pixel*>(std::malloc(size_t(width) * cinfo.output_height * sizeof(Pixel)));
     if (!pixels)
         return refuse_jpeg(cinfo, picture, "there is not enough memory for the picture");
+    // The library writes the lines straight into the picture, a band at a time.
+    JSAMPROW band[jpeg_band_lines];
     while (cinfo.output_scanline < cinfo.output_height) {
-        Pixel* row = pixels + size_t(cinfo.output_scanline) * width;
-        const JDIMENSION count = jpeg_read_scanlines(&cinfo, lines, jpeg_band_lines);
+        const JDIMENSION first = cinfo.output_scanline;
+        const JDIMENSION left = cinfo.output_height - first;
+        const JDIMENSION wanted = left < JDIMENSION(jpeg_band_lines) ? left : jpeg_band_lines;
+        for (JDIMENSION i = 0; i < wanted; ++i)
+            band[i] = reinterpret_cast<JSAMPROW>(pixels + (size_t(first) + i) * width);
+        const JDIMENSION count = jpeg_read_scanlines(&cinfo, band, wanted);
         if (count == 0)
             break; // only a suspending source reads nothing, and ours never suspends
-        for (JDIMENSION i = 0; i < count; ++i, row += width)
-            convert_rgb_line(lines[i], width, row);
+        clear_fourth_bytes(pixels + size_t(first) * width, size_t(count) * width);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);

@@ -1,13 +1,7 @@
-// Screenshots: the frame on the screen as a numbered, uncompressed 24-bit TGA file.
+// The TGA writer: uncompressed 24-bit pictures, and the numbered names screenshots take.
 #include "gfx/tga.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-
-#include "display/present.h"
-
-int32_t shot_counter = 0;
 
 static constexpr size_t tga_header_size = 18;
 static constexpr uint8_t tga_true_colour = 2;
@@ -54,16 +48,4 @@ bool write_tga(const char* name, const Pixel* pixels, int32_t width, int32_t hei
     if (std::fclose(file) != 0)
         written = false;
     return written;
-}
-
-void save_screenshot()
-{
-    // Room for any 32-bit counter, not only the seven digits a 16-byte name holds.
-    char name[32];
-    format_shot_name(name, sizeof name, shot_counter);
-    if (!presented_frame)
-        std::fprintf(stderr, "screenshot [%s] not written: no frame shown yet\n", name);
-    else if (!write_tga(name, presented_frame, frame_width, frame_height))
-        std::fprintf(stderr, "screenshot [%s] not written: %s\n", name, std::strerror(errno));
-    ++shot_counter;
 }

@@ -16,7 +16,8 @@ void music_load(const char* name);
 // Starts output and plays the module from its start.
 void music_start();
 
-// Reads the playing position into music_order and music_row; returns the order.
+// Reads the playing position into music_order and music_row; returns the order. Once a
+// started module has ended, the order reads 0xFFFF (past every order) and the row stays.
 uint32_t music_poll();
 
 // Slows the music down, fades it out and frees the sound library; safe in every state.

@@ -21,6 +21,14 @@ bool fake_call(const std::string& call)
     return false;
 }
 
+int fake_count_calls(const std::string& prefix)
+{
+    int count = 0;
+    for (const std::string& call : fake_calls)
+        count += call.rfind(prefix, 0) == 0;
+    return count;
+}
+
 void fake_calls_reset()
 {
     fake_calls.clear();

@@ -13,5 +13,8 @@ extern std::multiset<std::string> fake_failing_once; // the same, each entry fai
 // (an entry of fake_failing_once is used up by the call it fails).
 bool fake_call(const std::string& call);
 
+// How many recorded calls start with `prefix`.
+int fake_count_calls(const std::string& prefix);
+
 // Forgets the record and the failures.
 void fake_calls_reset();

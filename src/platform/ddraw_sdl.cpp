@@ -143,7 +143,8 @@ static bool mode_accepted(uint32_t width, uint32_t height, uint32_t depth)
     if (!modes_from_environment)
         return depth == display.desktop->depth;
     for (const AcceptedMode& mode : accepted_modes)
-        if (mode.depth == depth && (mode.width == 0 || (mode.width == width && mode.height == height)))
+        if (mode.depth == depth &&
+            (mode.width == 0 || (mode.width == width && mode.height == height)))
             return true;
     return false;
 }

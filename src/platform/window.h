@@ -60,14 +60,16 @@ WindowHandle window_create(const char* class_name, const char* title, int32_t x,
 // Shows the window in the manner of the show code (sw_show_normal, sw_restore, ...).
 void window_show(WindowHandle window, int32_t show_code);
 
-// Brings the window's pending changes of place and size to the screen now.
+// Paints the window now if it needs it (new, resized, exposed): its procedure gets WM_PAINT
+// before this returns, as from the pump.
 void window_update(WindowHandle window);
 
 // The client area in screen coordinates, as last placed by the program or moved by the user.
 // All zero for a null or destroyed window.
 WindowRect window_get_rect(WindowHandle window);
 
-// Moves and sizes the client area to width x height at (x, y) and keeps the window on top.
+// Moves and sizes the client area to width x height at (x, y) and keeps the window on top; a new
+// size needs painting.
 void window_set_pos(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // The client area in client coordinates: left and top 0.

@@ -12,6 +12,7 @@ struct PlatformWindow {
     WindowProc proc;
     WindowRect rect;
     bool destroyed;
+    bool needs_paint; // new or resized, until window_update paints it
 };
 
 std::deque<WindowMessage> fake_messages;
@@ -21,7 +22,10 @@ WindowHandle fake_newest_window = nullptr;
 
 static std::map<std::string, WindowProc> classes;
 
-static std::string point_text(int32_t x, int32_t y) { return std::to_string(x) + "," + std::to_string(y); }
+static std::string point_text(int32_t x, int32_t y)
+{
+    return std::to_string(x) + "," + std::to_string(y);
+}
 static std::string size_text(int32_t width, int32_t height)
 {
     return std::to_string(width) + "x" + std::to_string(height);
@@ -54,7 +58,8 @@ WindowHandle window_create(const char* class_name, const char* title, int32_t x,
         return nullptr;
     ++fake_window_count;
     // Windows live until the process ends, as the show's one window does.
-    fake_newest_window = new PlatformWindow{found->second, {x, y, x + width, y + height}, false};
+    fake_newest_window =
+        new PlatformWindow{found->second, {x, y, x + width, y + height}, false, true};
     return fake_newest_window;
 }
 
@@ -63,7 +68,14 @@ void window_show(WindowHandle, int32_t show_code)
     fake_call("window_show " + std::to_string(show_code));
 }
 
-void window_update(WindowHandle) { fake_call("window_update"); }
+void window_update(WindowHandle window)
+{
+    fake_call("window_update");
+    if (window && !window->destroyed && window->needs_paint) {
+        window->needs_paint = false;
+        window->proc(window, wm_paint, 0, 0);
+    }
+}
 
 WindowRect window_get_rect(WindowHandle window)
 {
@@ -76,8 +88,12 @@ WindowRect window_get_rect(WindowHandle window)
 void window_set_pos(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     fake_call("window_set_pos " + point_text(x, y) + " " + size_text(width, height));
-    if (window && !window->destroyed)
-        window->rect = {x, y, x + width, y + height};
+    if (!window || window->destroyed)
+        return;
+    if (width != window->rect.right - window->rect.left ||
+        height != window->rect.bottom - window->rect.top)
+        window->needs_paint = true;
+    window->rect = {x, y, x + width, y + height};
 }
 
 WindowRect window_get_client_rect(WindowHandle window)

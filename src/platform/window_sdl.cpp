@@ -68,6 +68,7 @@ WindowHandle window_create(const char* class_name, const char* title, int32_t x,
         new PlatformWindow{sdl, nullptr, proc, {x, y, x + width, y + height}, false, false};
     SDL_SetWindowData(sdl, "zelvorant", window);
     newest_window = window;
+    paint_pending = window;
     return window;
 }
 
@@ -99,8 +100,13 @@ void window_show(WindowHandle window, int32_t show_code)
 
 void window_update(WindowHandle window)
 {
-    if (window && !window->destroyed)
-        SDL_PumpEvents();
+    if (!window || window->destroyed)
+        return;
+    SDL_PumpEvents();
+    if (paint_pending == window) {
+        paint_pending = nullptr;
+        window->proc(window, wm_paint, 0, 0);
+    }
 }
 
 WindowRect window_get_rect(WindowHandle window)
@@ -114,6 +120,9 @@ void window_set_pos(WindowHandle window, int32_t x, int32_t y, int32_t width, in
 {
     if (!window || window->destroyed || width <= 0 || height <= 0)
         return;
+    if (width != window->rect.right - window->rect.left ||
+        height != window->rect.bottom - window->rect.top)
+        paint_pending = window;
     window->rect = {x, y, x + width, y + height};
     // While the window covers the desktop SDL keeps these for when it stops.
     SDL_SetWindowPosition(window->sdl, x, y);
@@ -324,6 +333,7 @@ void window_cover_desktop(WindowHandle window, bool cover)
     if (!window || window->destroyed || window->covering == cover)
         return;
     window->covering = cover;
+    paint_pending = window;
     SDL_SetWindowFullscreen(window->sdl, cover ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (!cover) {
         const WindowRect& rect = window->rect;

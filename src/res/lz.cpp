@@ -3,6 +3,7 @@
 // over. Both produce the output of the byte-at-a-time definition.
 #include "res/lz.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -28,7 +29,7 @@ constexpr ptrdiff_t fast_output_margin = 16;
 
 } // namespace
 
-static uint64_t load_big_endian_64(const uint8_t* p)
+[[gnu::always_inline]] inline static uint64_t load_big_endian_64(const uint8_t* p)
 {
     uint64_t v;
     std::memcpy(&v, p, 8);
@@ -37,14 +38,14 @@ static uint64_t load_big_endian_64(const uint8_t* p)
     return v;
 }
 
-static void copy_8(uint8_t* to, const uint8_t* from)
+[[gnu::always_inline]] inline static void copy_8(uint8_t* to, const uint8_t* from)
 {
     uint64_t v;
     std::memcpy(&v, from, 8);
     std::memcpy(to, &v, 8);
 }
 
-static bool take_bit(LzState& s, unsigned& bit)
+[[gnu::always_inline]] inline static bool take_bit(LzState& s, unsigned& bit)
 {
     if (s.left == 0) {
         if (s.in == s.in_end)
@@ -58,7 +59,7 @@ static bool take_bit(LzState& s, unsigned& bit)
     return true;
 }
 
-static bool take_gamma(LzState& s, uint32_t& value)
+[[gnu::always_inline]] inline static bool take_gamma(LzState& s, uint32_t& value)
 {
     uint32_t v = 1;
     unsigned flag = 0;
@@ -74,32 +75,16 @@ static bool take_gamma(LzState& s, uint32_t& value)
     return true;
 }
 
-// Takes `count` control bits that the caller has already peeked; the tag bytes among them are
-// consecutive input bytes, since no data byte is taken in the middle of a bit group.
-static void skip_bits(LzState& s, unsigned count)
-{
-    if (count <= s.left) {
-        s.tag <<= count;
-        s.left -= count;
-        return;
-    }
-    count -= s.left;
-    const unsigned bytes = (count + 7) / 8;
-    s.in += bytes;
-    s.left = bytes * 8 - count;
-    s.tag = (uint64_t(s.in[-1]) << 56) << (8 - s.left);
-}
-
 // The next 64 control bits, as far as they come from the current tag byte and the bytes after
 // it; valid only up to the next data byte.
-static uint64_t peek_bits(const LzState& s)
+[[gnu::always_inline]] inline static uint64_t peek_bits(const LzState& s)
 {
     return s.tag | (load_big_endian_64(s.in) >> s.left);
 }
 
 // Reads a gamma number of at most 16 flag-digit pairs from the top of `window`. False when it is
 // longer; the caller then reads it bit by bit.
-static bool peek_gamma(uint64_t window, uint32_t& value, unsigned& bits)
+[[gnu::always_inline]] inline static bool peek_gamma(uint64_t window, uint32_t& value, unsigned& bits)
 {
     const uint32_t pairs = uint32_t(window >> 32);
     const uint32_t stops = ~pairs & 0xAAAAAAAAu; // the flags that are 0
@@ -117,31 +102,43 @@ static bool peek_gamma(uint64_t window, uint32_t& value, unsigned& bits)
     return true;
 }
 
-// Copies forward byte by byte: a match longer than its offset repeats its own output.
+// Copies forward byte by byte: a match longer than its offset repeats its own output. Works on
+// plain pointers so that the fast loop's state can stay in registers.
+static uint8_t* copy_bytes_exactly(uint8_t* out, const uint8_t* out_begin, const uint8_t* out_end,
+                                   uint64_t offset, uint64_t length)
+{
+    if (offset == 0 || offset > uint64_t(out - out_begin))
+        return nullptr; // reaches before the start
+    if (length > uint64_t(out_end - out))
+        return nullptr; // would overrun the member
+    const uint8_t* from = out - offset;
+    for (uint64_t k = 0; k < length; ++k)
+        out[k] = from[k];
+    return out + length;
+}
+
 static bool copy_match_exactly(LzState& s, uint64_t offset, uint64_t length)
 {
-    if (offset == 0 || offset > uint64_t(s.out - s.out_begin))
-        return false; // reaches before the start
-    if (length > uint64_t(s.out_end - s.out))
-        return false; // would overrun the member
-    const uint8_t* from = s.out - offset;
-    for (uint64_t k = 0; k < length; ++k)
-        s.out[k] = from[k];
-    s.out += length;
+    uint8_t* end = copy_bytes_exactly(s.out, s.out_begin, s.out_end, offset, length);
+    if (!end)
+        return false;
+    s.out = end;
     return true;
 }
 
 // Same result as copy_match_exactly, in 8-byte words. Words may run up to 15 bytes past the
 // match; the caller guarantees that room, and later elements overwrite those bytes.
-static bool copy_match_fast(LzState& s, uint64_t offset, uint64_t length)
+[[gnu::always_inline]] inline static bool copy_match_fast(LzState& s, uint64_t offset, uint64_t length)
 {
-    if (offset == 0 || offset > uint64_t(s.out - s.out_begin))
-        return false;
-    const uint64_t room = uint64_t(s.out_end - s.out);
-    if (length > room)
-        return false;
-    if (length + 16 > room)
-        return copy_match_exactly(s, offset, length);
+    if (length + 16 > uint64_t(s.out_end - s.out)) {
+        uint8_t* end = copy_bytes_exactly(s.out, s.out_begin, s.out_end, offset, length);
+        if (!end)
+            return false;
+        s.out = end;
+        return true;
+    }
+    if (offset - 1 >= uint64_t(s.out - s.out_begin))
+        return false; // distance 0 (wrapping round), or reaching before the start
     uint8_t* out = s.out;
     if (offset >= 8) {
         // Every word reads only bytes written before it: they lie at least 8 bytes back.
@@ -226,12 +223,62 @@ static Step unpack_element_exactly(LzState& s)
     return step_next;
 }
 
-// Gamma numbers beyond 16 pairs are rare (lengths of 128 KiB and more); they go bit by bit.
-static bool take_gamma_fast(LzState& s, uint32_t& value)
+// Gamma numbers of up to 4 flag-digit pairs, looked up by the next 8 control bits: the value,
+// and how many bits it takes (0 when the number is longer).
+struct GammaCode {
+    uint8_t value;
+    uint8_t bits;
+};
+
+static constexpr std::array<GammaCode, 256> make_gamma_table()
 {
+    std::array<GammaCode, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned v = 1;
+        for (unsigned pair = 0; pair < 4; ++pair) {
+            const unsigned flag = byte >> (7 - 2 * pair) & 1;
+            v = v * 2 + (byte >> (6 - 2 * pair) & 1);
+            if (!flag) {
+                table[byte] = {uint8_t(v), uint8_t(2 * pair + 2)};
+                break;
+            }
+        }
+    }
+    return table;
+}
+
+static constexpr std::array<GammaCode, 256> gamma_table = make_gamma_table();
+
+// Takes `count` bits of `window` (peeked at the current state) without a branch on whether
+// they run into the next tag bytes: those follow one another in the input.
+[[gnu::always_inline]] inline static void consume_bits(LzState& s, uint64_t window, unsigned count)
+{
+    const unsigned bytes = (count + 7 - s.left) >> 3;
+    s.in += bytes;
+    s.left = s.left + 8 * bytes - count;
+    s.tag = (window << count) & ~(~uint64_t(0) >> s.left);
+}
+
+// A gamma number at the top of `window`, by table when short; false when it is longer than 16
+// pairs, where the caller reads it bit by bit.
+[[gnu::always_inline]] inline static bool decode_gamma(uint64_t window, uint32_t& value, unsigned& bits)
+{
+    const GammaCode code = gamma_table[window >> 56];
+    if (code.bits) {
+        value = code.value;
+        bits = code.bits;
+        return true;
+    }
+    return peek_gamma(window, value, bits);
+}
+
+// A gamma number at the current position, whatever its length.
+[[gnu::always_inline]] inline static bool take_gamma_fast(LzState& s, uint32_t& value)
+{
+    const uint64_t window = peek_bits(s);
     unsigned bits = 0;
-    if (peek_gamma(peek_bits(s), value, bits)) {
-        skip_bits(s, bits);
+    if (decode_gamma(window, value, bits)) {
+        consume_bits(s, window, bits);
         return true;
     }
     return take_gamma(s, value);
@@ -239,7 +286,7 @@ static bool take_gamma_fast(LzState& s, uint32_t& value)
 
 // Elements while both buffers have their margins; every bounds check that depends on the
 // stream's content stays.
-static Step unpack_elements_fast(LzState& s)
+[[gnu::always_inline]] inline static Step unpack_elements_fast_on(LzState& s)
 {
     while (s.in_end - s.in >= fast_input_margin && s.out_end - s.out >= fast_output_margin) {
         if (s.left == 0) {
@@ -260,21 +307,32 @@ static Step unpack_elements_fast(LzState& s)
         if ((window >> 62 & 1) == 0) {
             uint32_t g = 0;
             unsigned bits = 0;
-            if (peek_gamma(window << 2, g, bits)) {
-                skip_bits(s, 2 + bits);
+            if (decode_gamma(window << 2, g, bits)) {
+                bits += 2;
             } else {
-                skip_bits(s, 2);
+                consume_bits(s, window, 2);
                 if (!take_gamma(s, g))
                     return step_corrupt;
+                bits = 0;
             }
             uint32_t length = 0;
             if (g == 2) {
-                if (s.last_offset == 0 || !take_gamma_fast(s, length))
-                    return step_corrupt;
-                if (!copy_match_fast(s, s.last_offset, length))
+                // A repeat: its length follows at once, usually within the same window.
+                unsigned length_bits = 0;
+                if (bits && decode_gamma(window << bits, length, length_bits)) {
+                    consume_bits(s, window, bits + length_bits);
+                } else {
+                    if (bits)
+                        consume_bits(s, window, bits);
+                    if (!take_gamma(s, length))
+                        return step_corrupt;
+                }
+                if (s.last_offset == 0 || !copy_match_fast(s, s.last_offset, length))
                     return step_corrupt;
                 continue;
             }
+            if (bits)
+                consume_bits(s, window, bits);
             const uint64_t offset = uint64_t(g - 3) * 256 + *s.in++;
             if (offset > 0xFFFFFFFFu || !take_gamma_fast(s, length))
                 return step_corrupt;
@@ -284,7 +342,7 @@ static Step unpack_elements_fast(LzState& s)
             continue;
         }
         if ((window >> 61 & 1) == 0) {
-            skip_bits(s, 3);
+            consume_bits(s, window, 3);
             const unsigned b = *s.in++;
             if (b < 2)
                 return step_end;
@@ -293,7 +351,7 @@ static Step unpack_elements_fast(LzState& s)
             continue;
         }
         const unsigned distance = unsigned(window >> 57) & 15;
-        skip_bits(s, 7);
+        consume_bits(s, window, 7);
         if (distance == 0) {
             *s.out++ = 0;
         } else {
@@ -304,6 +362,16 @@ static Step unpack_elements_fast(LzState& s)
         }
     }
     return step_next;
+}
+
+// The state is worked on as a local copy whose address never leaves the inlined helpers: the
+// byte stores of the output could otherwise alias it and force every field back to memory.
+static Step unpack_elements_fast(LzState& state)
+{
+    LzState s = state;
+    const Step step = unpack_elements_fast_on(s);
+    state = s;
+    return step;
 }
 
 bool lz_unpack(const uint8_t* source, size_t packed_size, uint8_t* destination, size_t unpacked_size)

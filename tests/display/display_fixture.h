@@ -64,11 +64,7 @@ protected:
         return std::vector<std::string>(begin, end);
     }
 
-    static int count_calls(const std::string& prefix)
-    {
-        return int(std::count_if(fake_calls.begin(), fake_calls.end(),
-                                 [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
-    }
+    static int count_calls(const std::string& prefix) { return fake_count_calls(prefix); }
 
     // Full screen keys and switches go through the window's procedure, as the pump delivers them.
     static void press(uintptr_t key, intptr_t lparam = 1)

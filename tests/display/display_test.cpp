@@ -370,6 +370,9 @@ TEST_F(DisplayTest, GivesTheWindowItsSavedPlaceBack)
         EXPECT_EQ(back.top, c.expected.top);
         EXPECT_EQ(back.right, c.expected.right);
         EXPECT_EQ(back.bottom, c.expected.bottom);
+        // Painted on the way, so the next frame is blitted to the client area's new size.
+        EXPECT_EQ(client_rect.right, 800);
+        EXPECT_EQ(client_rect.bottom, 600);
     }
 }
 

@@ -2,9 +2,22 @@
 // the show, the cursor, painting, and the pump with its ways of ending the show.
 #include "display_fixture.h"
 
+#include <filesystem>
+
+#include "support/temp_dir.h"
+
 namespace {
 
 class WindowTest : public DisplayTest {};
+
+// Screenshots in the working directory.
+static int shot_files()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        count += entry.path().filename().string().rfind("shot", 0) == 0;
+    return count;
+}
 
 using Calls = std::vector<std::string>;
 
@@ -21,6 +34,7 @@ TEST_F(WindowTest, CreatesATopMostWindowHoldingTheFrame)
         "window_create trevosk ''zelvorant' by trevosk' 0,0 640x480",
         "window_show 1",
         "window_update",
+        "window_default_proc 0xf", // updating paints the new window at once
         "window_get_rect",
     };
     EXPECT_EQ(fake_calls, expected);
@@ -28,6 +42,9 @@ TEST_F(WindowTest, CreatesATopMostWindowHoldingTheFrame)
     EXPECT_EQ(saved_window_rect.top, 0);
     EXPECT_EQ(saved_window_rect.right, 640);
     EXPECT_EQ(saved_window_rect.bottom, 480);
+    // So the first frame knows where to go.
+    EXPECT_EQ(client_rect.right, 640);
+    EXPECT_EQ(client_rect.bottom, 480);
 
     // A second window finds its class registered and is the newest.
     WindowHandle first = main_window;
@@ -52,24 +69,26 @@ TEST_F(WindowTest, KeysCommandTheShowInBothKinds)
         bool fullscreen_after;
         int switches;
         bool opens_url;
+        int shots;
     };
     const Case cases[] = {
-        {"F2 in full screen goes windowed", true, vk_f2, false, 1, false},
-        {"F2 in a window goes full screen", false, vk_f2, true, 1, false},
-        {"F8 in full screen goes windowed first", true, vk_f8, false, 1, true},
-        {"F8 in a window only opens the site", false, vk_f8, false, 0, true},
-        {"F1 in full screen", true, vk_f1, true, 0, false},
-        {"F1 in a window", false, vk_f1, false, 0, false},
-        {"A", true, 'A', true, 0, false},
-        {"space", false, ' ', false, 0, false},
-        {"F3", true, 0x72, true, 0, false},
-        {"F12", false, 0x7B, false, 0, false},
-        {"Return", true, 0x0D, true, 0, false},
-        {"a key with no code", false, vk_none, false, 0, false},
+        {"F2 in full screen goes windowed", true, vk_f2, false, 1, false, 0},
+        {"F2 in a window goes full screen", false, vk_f2, true, 1, false, 0},
+        {"F8 in full screen goes windowed first", true, vk_f8, false, 1, true, 0},
+        {"F8 in a window only opens the site", false, vk_f8, false, 0, true, 0},
+        {"F1 in full screen", true, vk_f1, true, 0, false, 1},
+        {"F1 in a window", false, vk_f1, false, 0, false, 1},
+        {"A", true, 'A', true, 0, false, 0},
+        {"space", false, ' ', false, 0, false, 0},
+        {"F3", true, 0x72, true, 0, false, 0},
+        {"F12", false, 0x7B, false, 0, false, 0},
+        {"Return", true, 0x0D, true, 0, false, 0},
+        {"a key with no code", false, vk_none, false, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        TempDir dir;
         ASSERT_TRUE(open(c.fullscreen, fake_desktop_32));
         Pixel* const buffer = frame_buffer;
         fake_calls.clear();
@@ -79,6 +98,7 @@ TEST_F(WindowTest, KeysCommandTheShowInBothKinds)
         EXPECT_EQ(count_calls("window_open_url"), c.opens_url ? 1 : 0);
         EXPECT_EQ(frame_buffer, buffer);
         EXPECT_EQ(present_mode, c.fullscreen_after ? PresentMode::flip : PresentMode::blit);
+        EXPECT_EQ(shot_files(), c.shots);
         // The site opens after the switch, in the window.
         if (c.opens_url) {
             EXPECT_EQ(fake_calls[fake_calls.size() - 2], url_call);
@@ -112,6 +132,16 @@ TEST_F(WindowTest, EveryAutoRepeatRepeatsTheCommand)
     EXPECT_NE(primary_surface, nullptr);
     display_close();
     expect_nothing_live();
+}
+
+TEST_F(WindowTest, AHeldF1SavesAScreenshotPerRepeat)
+{
+    TempDir dir;
+    ASSERT_TRUE(open(false, fake_desktop_32));
+    for (int i = 0; i < 3; ++i)
+        fake_messages.push_back({main_window, wm_keydown, vk_f1, 1 | (i ? key_previous_down : 0)});
+    EXPECT_FALSE(pump_events());
+    EXPECT_EQ(shot_files(), 3);
 }
 
 TEST_F(WindowTest, HidesTheCursorOnlyInFullScreen)

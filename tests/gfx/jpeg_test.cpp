@@ -157,6 +157,28 @@ TEST(DecodeJpeg, FinishesAPictureWhoseDataIsCutOff)
     std::free(picture.pixels);
 }
 
+// A second frame header where the end of the picture should be: the library errors out in
+// its last step, after every line was decoded, and the picture comes back all the same.
+TEST(DecodeJpeg, ReturnsThePictureWhenTheLibraryFailsAfterIt)
+{
+    std::vector<uint8_t> file = encode_jpeg(quadrant_samples(), 32, 32, 3, 90);
+    ASSERT_EQ(file[file.size() - 2], 0xFF);
+    file.pop_back(); // drop the end-of-image marker
+    file.pop_back();
+    const uint8_t second_frame[] = {0xFF, 0xC0, 0x00, 0x0B, 8, 0, 32, 0, 32, 1, 1, 0x11, 0};
+    file.insert(file.end(), std::begin(second_frame), std::end(second_frame));
+    DecodedPicture picture;
+    CaptureStderr();
+    const bool decoded = decode_jpeg(file.data(), file.size(), picture);
+    const std::string messages = GetCapturedStderr();
+    ASSERT_TRUE(decoded) << messages;
+    EXPECT_TRUE(contains(messages, "two SOF markers")) << messages;
+    EXPECT_EQ(picture.width, 32);
+    EXPECT_TRUE(near(uint8_t(picture.pixels[4 * 32 + 4] >> 16), 255, 8));
+    EXPECT_EQ(picture.pixels[32 * 32 - 1] >> 24, 0u);
+    std::free(picture.pixels);
+}
+
 class MemFileSourceTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -295,7 +295,8 @@ TEST_F(DDrawSdl, RefusesBadDescriptions)
                                      ddscaps_offscreenplain, 64, 48);
     wrong_size.size = 100;
     EXPECT_EQ(dd_create_surface(object, &wrong_size, &surface), dderr_invalidparams);
-    SurfaceDesc empty = desc_of(ddsd_caps | ddsd_width | ddsd_height, ddscaps_offscreenplain, 0, 48);
+    SurfaceDesc empty =
+        desc_of(ddsd_caps | ddsd_width | ddsd_height, ddscaps_offscreenplain, 0, 48);
     EXPECT_EQ(dd_create_surface(object, &empty, &surface), dderr_invalidparams);
     SurfaceDesc huge = desc_of(ddsd_caps | ddsd_width | ddsd_height, ddscaps_offscreenplain,
                                100000, 100000);

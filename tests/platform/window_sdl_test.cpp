@@ -187,6 +187,19 @@ TEST_F(WindowSdl, SigtermIsAQuitRequest)
     EXPECT_EQ(taken[0].message, wm_quit);
 }
 
+TEST_F(WindowSdl, UpdatingPaintsAResizedWindowAtOnce)
+{
+    window_set_pos(window, 40, 30, 320, 240); // moved only: nothing to paint
+    window_update(window);
+    EXPECT_TRUE(received.empty());
+    window_set_pos(window, 40, 30, 400, 300);
+    window_update(window);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].message, wm_paint);
+    window_update(window);
+    EXPECT_EQ(received.size(), 1u);
+}
+
 TEST_F(WindowSdl, KeepsThePlaceItWasGiven)
 {
     const WindowRect rect = window_get_rect(window);

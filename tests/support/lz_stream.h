@@ -55,10 +55,18 @@ struct LzStreamWriter {
     void end(uint8_t offset_byte = 0) { short_match(offset_byte); }
 };
 
+// Elements counted by kind while reading, for checks that a packer uses them all.
+struct LzKindCounts {
+    size_t literal = 0, explicit_match = 0, repeat_match = 0, short_match = 0, single_byte = 0;
+};
+
 // The format read exactly as defined, one bit and one byte at a time. Returns false on any
 // corruption; `out` then holds what was written so far.
-inline bool lz_unpack_reference(const uint8_t* in, size_t in_size, std::vector<uint8_t>& out, size_t limit)
+inline bool lz_unpack_reference(const uint8_t* in, size_t in_size, std::vector<uint8_t>& out, size_t limit,
+                                LzKindCounts* counts = nullptr)
 {
+    LzKindCounts ignored;
+    LzKindCounts& count = counts ? *counts : ignored;
     size_t at = 0;
     unsigned tag = 0;
     int left = 0;
@@ -107,6 +115,7 @@ inline bool lz_unpack_reference(const uint8_t* in, size_t in_size, std::vector<u
             if (!take_byte(v) || out.size() == limit)
                 return false;
             out.push_back(uint8_t(v));
+            ++count.literal;
             continue;
         }
         if (!take_bit(b))
@@ -118,6 +127,7 @@ inline bool lz_unpack_reference(const uint8_t* in, size_t in_size, std::vector<u
             if (g == 2) {
                 if (last_offset == 0 || !take_gamma(length) || !copy(last_offset, length))
                     return false;
+                ++count.repeat_match;
                 continue;
             }
             if (!take_byte(v))
@@ -128,6 +138,7 @@ inline bool lz_unpack_reference(const uint8_t* in, size_t in_size, std::vector<u
             last_offset = offset;
             if (!copy(offset, length + (offset < 128 ? 2 : 0)))
                 return false;
+            ++count.explicit_match;
             continue;
         }
         if (!take_bit(b))
@@ -139,6 +150,7 @@ inline bool lz_unpack_reference(const uint8_t* in, size_t in_size, std::vector<u
                 return out.size() == limit;
             if (!copy(v >> 1, 2 + (v & 1)))
                 return false;
+            ++count.short_match;
             continue;
         }
         unsigned d = 0;
@@ -150,5 +162,6 @@ inline bool lz_unpack_reference(const uint8_t* in, size_t in_size, std::vector<u
         if (out.size() == limit || d > out.size())
             return false;
         out.push_back(d == 0 ? 0 : out[out.size() - d]);
+        ++count.single_byte;
     }
 }

@@ -1,6 +1,8 @@
 // The LZ packer: hash-chain match finding and a forward cost-driven parse over every element
 // kind. Element costs are exact in bits (tag bits plus data bytes), so the cheapest path found
-// is the smallest stream for that set of candidates.
+// is the smallest stream for that set of candidates. The repeat match makes the cost of what
+// follows depend on the last offset, so each position keeps its few cheapest arrivals with
+// different last offsets, not just the cheapest one.
 #include "lzpack/lz_pack.h"
 
 #include <algorithm>
@@ -15,6 +17,10 @@ namespace {
 constexpr int chain_depth = 48;
 constexpr uint32_t nice_length = 128;
 constexpr int hash_bits = 17;
+constexpr int arrivals_kept = 4;
+// Every cut of a match up to this length is weighed; beyond it only the longest cut of each
+// band of equal length cost, and the whole match.
+constexpr uint32_t all_cuts_up_to = 24;
 
 // Costs in bits.
 constexpr uint32_t literal_cost = 1 + 8;
@@ -28,7 +34,8 @@ struct Arrival {
     uint32_t last_offset; // the unpacker's last offset on arriving (0: unset)
     uint32_t length;      // the element that arrives here: its length,
     uint32_t value;       // its offset (or distance for a single byte),
-    Kind kind;            // and its kind
+    Kind kind;            // and its kind,
+    uint8_t from_slot;    // coming from this arrival at its start
 };
 
 struct Match {
@@ -80,9 +87,25 @@ static uint32_t repeat_cost(uint32_t length)
     return 2 + 2 + gamma_cost(length);
 }
 
+// The next length to weigh after `length`, for a match of `longest` bytes.
+static uint32_t next_cut(uint32_t length, uint32_t longest)
+{
+    if (length < all_cuts_up_to)
+        return length + 1;
+    const uint32_t band_end = (uint32_t(2) << (std::bit_width(length + 1) - 1)) - 1; // 31, 63, 127...
+    return std::min(band_end > length ? band_end : length + 1, longest);
+}
+
 static uint32_t hash3(const uint8_t* p)
 {
     const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    return (v * 2654435761u) >> (32 - hash_bits);
+}
+
+static uint32_t hash4(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
     return (v * 2654435761u) >> (32 - hash_bits);
 }
 
@@ -109,17 +132,23 @@ static uint32_t common_length(const uint8_t* a, const uint8_t* b, uint32_t limit
 static void write_stream(const uint8_t* data, const std::vector<Arrival>& arrivals, size_t size,
                          std::vector<uint8_t>& out)
 {
-    // Walk back from the end to find the chosen elements, then write them front to back.
-    std::vector<uint32_t> path;
-    for (size_t at = size; at > 0; at -= arrivals[at].length)
-        path.push_back(uint32_t(at));
+    // Walk back from the cheapest arrival at the end, then write the elements front to back.
+    std::vector<const Arrival*> path;
+    size_t slot = 0;
+    for (size_t at = size; at > 0;) {
+        const Arrival& a = arrivals[at * arrivals_kept + slot];
+        path.push_back(&a);
+        slot = a.from_slot;
+        at -= a.length;
+    }
+    size_t at = 0;
     BitWriter w{out};
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        const Arrival& a = arrivals[*it];
+        const Arrival& a = **it;
         switch (a.kind) {
         case kind_literal:
             w.bit(0);
-            w.byte(data[*it - 1]);
+            w.byte(data[at]);
             break;
         case kind_single:
             w.bit(1); w.bit(1); w.bit(1);
@@ -142,26 +171,43 @@ static void write_stream(const uint8_t* data, const std::vector<Arrival>& arriva
             w.gamma(a.length);
             break;
         }
+        at += a.length;
     }
     w.bit(1); w.bit(1); w.bit(0);
     w.byte(0);
 }
 
+// Offers an arrival to a position's list, cheapest first, one per last offset.
+static void offer(Arrival* list, const Arrival& candidate)
+{
+    int at = arrivals_kept - 1;
+    for (int k = 0; k < arrivals_kept; ++k) {
+        if (list[k].last_offset == candidate.last_offset && list[k].cost != 0xFFFFFFFFu) {
+            if (candidate.cost >= list[k].cost)
+                return;
+            at = k;
+            break;
+        }
+    }
+    if (candidate.cost >= list[at].cost)
+        return;
+    while (at > 0 && list[at - 1].cost > candidate.cost) {
+        list[at] = list[at - 1];
+        --at;
+    }
+    list[at] = candidate;
+}
+
 std::vector<uint8_t> lz_pack(const uint8_t* data, size_t size)
 {
     constexpr uint32_t unreached = std::numeric_limits<uint32_t>::max();
-    std::vector<Arrival> arrivals(size + 1, Arrival{unreached, 0, 0, 0, kind_literal});
+    std::vector<Arrival> arrivals((size + 1) * arrivals_kept, Arrival{unreached, 0, 0, 0, kind_literal, 0});
     arrivals[0].cost = 0;
     std::vector<uint32_t> head(size_t(1) << hash_bits, unreached);
     std::vector<uint32_t> chain(size, unreached);
     std::vector<uint32_t> last_pair(65536, unreached);
+    std::vector<uint32_t> last_triple(size_t(1) << hash_bits, unreached);
     std::vector<Match> matches;
-
-    auto relax = [&](size_t to, uint32_t cost, uint32_t last_offset, uint32_t length, uint32_t value, Kind kind) {
-        Arrival& a = arrivals[to];
-        if (cost < a.cost)
-            a = Arrival{cost, last_offset, length, value, kind};
-    };
 
     size_t jump_end = 0; // positions before this lie inside a long match already taken
     for (size_t i = 0; i < size; ++i) {
@@ -177,21 +223,33 @@ std::vector<uint8_t> lz_pack(const uint8_t* data, size_t size)
                 pair_offset = uint32_t(i - last_pair[pair]);
             last_pair[pair] = uint32_t(i);
         }
+        // Three-byte matches: the nearest is the cheapest, so one table of last places does.
+        // Longer ones walk a chain of earlier places with the same four bytes, nearest first.
+        uint32_t best = 2;
         if (remaining >= 3) {
             const uint32_t h = hash3(here);
+            const uint32_t candidate = last_triple[h];
+            last_triple[h] = uint32_t(i);
+            if (i >= jump_end && candidate != unreached) {
+                const uint32_t length = common_length(here, data + candidate, std::min(remaining, nice_length));
+                if (length >= 3) {
+                    best = length;
+                    matches.push_back({length, uint32_t(i - candidate)});
+                }
+            }
+        }
+        if (remaining >= 4) {
+            const uint32_t h = hash4(here);
             if (i >= jump_end) {
-                uint32_t best = 2;
                 const uint32_t limit = std::min(remaining, nice_length);
                 uint32_t candidate = head[h];
-                for (int depth = 0; depth < chain_depth && candidate != unreached; ++depth) {
+                for (int depth = 0; depth < chain_depth && candidate != unreached && best < limit; ++depth) {
                     const uint8_t* there = data + candidate;
                     if (there[best] == here[best]) {
                         const uint32_t length = common_length(here, there, limit);
                         if (length > best) {
                             best = length;
                             matches.push_back({length, uint32_t(i - candidate)});
-                            if (length >= limit)
-                                break;
                         }
                     }
                     candidate = chain[candidate];
@@ -200,56 +258,77 @@ std::vector<uint8_t> lz_pack(const uint8_t* data, size_t size)
             chain[i] = head[h];
             head[h] = uint32_t(i);
         }
-        if (i < jump_end || arrivals[i].cost == unreached)
+        Arrival* starts = &arrivals[i * arrivals_kept];
+        if (i < jump_end || starts[0].cost == unreached)
             continue;
 
-        const uint32_t cost = arrivals[i].cost;
-        const uint32_t last = arrivals[i].last_offset;
-        relax(i + 1, cost + literal_cost, last, 1, 0, kind_literal);
+        // The same byte from up to 15 back, or a zero byte: both cost 7 bits.
+        int single = -1;
         if (here[0] == 0) {
-            relax(i + 1, cost + single_byte_cost, last, 1, 0, kind_single);
+            single = 0;
         } else {
             for (uint32_t d = 1; d <= 15 && d <= i; ++d) {
                 if (here[-ptrdiff_t(d)] == here[0]) {
-                    relax(i + 1, cost + single_byte_cost, last, 1, d, kind_single);
+                    single = int(d);
                     break;
                 }
             }
         }
-        if (pair_offset != 0 && pair_offset < 128)
-            relax(i + 2, cost + short_match_cost, last, 2, pair_offset, kind_short);
-        if (!matches.empty() && matches[0].offset < 128)
-            relax(i + 3, cost + short_match_cost, last, 3, matches[0].offset, kind_short);
 
         // A long match is taken whole: its shorter cuts rarely pay, and weighing them all would
         // make long runs quadratic.
-        uint32_t longest = matches.empty() ? 0 : matches.back().length;
-        if (longest >= nice_length) {
+        if (!matches.empty() && matches.back().length >= nice_length) {
             const Match m = matches.back();
             const uint32_t length = m.length + common_length(here + m.length, here + m.length - m.offset,
                                                             remaining - m.length);
-            if (last == m.offset)
-                relax(i + length, cost + repeat_cost(length), last, length, 0, kind_repeat);
-            else
-                relax(i + length, cost + explicit_cost(m.offset, length), m.offset, length, m.offset, kind_explicit);
+            Arrival* to = &arrivals[(i + length) * arrivals_kept];
+            for (int s = 0; s < arrivals_kept && starts[s].cost != unreached; ++s) {
+                const Arrival& from = starts[s];
+                if (from.last_offset == m.offset)
+                    offer(to, {from.cost + repeat_cost(length), from.last_offset, length, 0, kind_repeat, uint8_t(s)});
+                else
+                    offer(to, {from.cost + explicit_cost(m.offset, length), m.offset, length, m.offset, kind_explicit, uint8_t(s)});
+            }
             jump_end = i + length;
             continue;
         }
 
-        if (last != 0 && last <= i && remaining >= 2) {
-            const uint32_t repeat_length = common_length(here, here - last, std::min(remaining, nice_length));
-            for (uint32_t length = 2; length <= repeat_length; ++length)
-                relax(i + length, cost + repeat_cost(length), last, length, 0, kind_repeat);
+        // Elements that keep the last offset, from every kept arrival.
+        for (int s = 0; s < arrivals_kept && starts[s].cost != unreached; ++s) {
+            const Arrival& from = starts[s];
+            const uint32_t cost = from.cost;
+            const uint32_t last = from.last_offset;
+            Arrival* next = &arrivals[(i + 1) * arrivals_kept];
+            offer(next, {cost + literal_cost, last, 1, 0, kind_literal, uint8_t(s)});
+            if (single >= 0)
+                offer(next, {cost + single_byte_cost, last, 1, uint32_t(single), kind_single, uint8_t(s)});
+            if (pair_offset != 0 && pair_offset < 128)
+                offer(&arrivals[(i + 2) * arrivals_kept], {cost + short_match_cost, last, 2, pair_offset, kind_short, uint8_t(s)});
+            if (!matches.empty() && matches[0].offset < 128)
+                offer(&arrivals[(i + 3) * arrivals_kept], {cost + short_match_cost, last, 3, matches[0].offset, kind_short, uint8_t(s)});
+            if (last != 0 && last <= i && remaining >= 2) {
+                const uint32_t repeat_length = common_length(here, here - last, std::min(remaining, nice_length));
+                for (uint32_t length = 2; length <= repeat_length;
+                     length = length == repeat_length ? length + 1 : next_cut(length, repeat_length))
+                    offer(&arrivals[(i + length) * arrivals_kept],
+                          {cost + repeat_cost(length), last, length, 0, kind_repeat, uint8_t(s)});
+            }
         }
+
+        // Explicit offsets set the last offset themselves: only the cheapest arrival can matter.
+        const uint32_t cost = starts[0].cost;
+        const uint32_t last = starts[0].last_offset;
         if (pair_offset >= 128)
-            relax(i + 2, cost + explicit_cost(pair_offset, 2), pair_offset, 2, pair_offset, kind_explicit);
-        uint32_t from = 2;
+            offer(&arrivals[(i + 2) * arrivals_kept], {cost + explicit_cost(pair_offset, 2), pair_offset, 2, pair_offset, kind_explicit, 0});
+        uint32_t shortest = 2;
         for (const Match& m : matches) {
             if (m.offset != last) {
-                for (uint32_t length = std::max(from, m.offset < 128 ? 4u : 2u); length <= m.length; ++length)
-                    relax(i + length, cost + explicit_cost(m.offset, length), m.offset, length, m.offset, kind_explicit);
+                for (uint32_t length = std::max(shortest, m.offset < 128 ? 4u : 2u); length <= m.length;
+                     length = length == m.length ? length + 1 : next_cut(length, m.length))
+                    offer(&arrivals[(i + length) * arrivals_kept],
+                          {cost + explicit_cost(m.offset, length), m.offset, length, m.offset, kind_explicit, 0});
             }
-            from = m.length + 1;
+            shortest = m.length + 1;
         }
     }
 

@@ -1,8 +1,11 @@
 // The archive writer: packed members from byte 0 on, then the directory, the count and the magic.
 #include "lzpack/pak_write.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "lzpack/lz_pack.h"
 #include "res/lz.h"
@@ -35,10 +38,26 @@ bool build_pak(const std::vector<PakInput>& inputs, std::vector<uint8_t>& archiv
             return false;
         }
     }
+    // Members pack independently, so they share out the processor's cores.
+    std::vector<std::vector<uint8_t>> packed_members(inputs.size());
+    std::atomic<size_t> next_member{0};
+    auto pack_members = [&] {
+        for (size_t i = next_member++; i < inputs.size(); i = next_member++)
+            packed_members[i] = lz_pack(inputs[i].bytes.data(), inputs[i].bytes.size());
+    };
+    const size_t workers = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), inputs.size());
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < workers; ++k)
+        threads.emplace_back(pack_members);
+    pack_members();
+    for (std::thread& t : threads)
+        t.join();
+
     std::vector<uint32_t> starts;
     std::vector<uint32_t> packed_sizes;
-    for (const PakInput& input : inputs) {
-        const std::vector<uint8_t> packed = lz_pack(input.bytes.data(), input.bytes.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const PakInput& input = inputs[i];
+        const std::vector<uint8_t>& packed = packed_members[i];
         // The packer is checked by the unpacker the show uses before anything is written.
         std::vector<uint8_t> check(input.bytes.size());
         if (!lz_unpack(packed.data(), packed.size(), check.data(), check.size()) || check != input.bytes) {

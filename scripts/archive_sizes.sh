@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Compares a zvpak archive of some files with gzip -9 and xz -9 of the same files, each file
+# compressed on its own as the archive packs each member on its own.
+# Usage: scripts/archive_sizes.sh ZVPAK FILE...
+set -euo pipefail
+zvpak=$1; shift
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+start=$(date +%s.%N)
+"$zvpak" create "$work/sizes.pak" "$@" >/dev/null
+seconds=$(echo "$(date +%s.%N) - $start" | bc)
+raw=0; gz=0; xzs=0
+for f in "$@"; do
+  raw=$((raw + $(stat -c %s "$f")))
+  gz=$((gz + $(gzip -9c "$f" | wc -c)))
+  xzs=$((xzs + $(xz -9c "$f" | wc -c)))
+done
+pak=$(stat -c %s "$work/sizes.pak")
+printf 'files %d, %d bytes\n' "$#" "$raw"
+printf 'zvpak archive %10d  (%.3f x gzip -9, %.3f x xz -9), made in %.1f s\n' "$pak" \
+  "$(echo "$pak / $gz" | bc -l)" "$(echo "$pak / $xzs" | bc -l)" "$seconds"
+printf 'gzip -9       %10d\n' "$gz"
+printf 'xz -9         %10d  (%.3f x gzip -9)\n' "$xzs" "$(echo "$xzs / $gz" | bc -l)"
