@@ -1,9 +1,14 @@
 // lz_unpack against memcpy and zlib's inflate on pictures of the show's kind (640x480 24-bit
-// run-length PCX of plasma and photo-like content), plus the packer's speed and its size
-// against deflate at level 9. Figures are bytes of unpacked output per second.
+// run-length PCX of plasma and photo-like content) and on the show's own data when the build
+// has made it (data/ in the working folder, or ZV_DATA_DIR), plus the packer's speed and its
+// size against deflate at level 9. Figures are bytes of unpacked output per second.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 #include <zlib.h>
 
@@ -91,6 +96,62 @@ void lz_pack_picture(benchmark::State& state, PictureKind kind)
     report_sizes(state, s);
 }
 
+// Every file of the show's data, each packed on its own as in the archive.
+const std::vector<Sample>& show_data()
+{
+    static std::vector<Sample> files;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        const char* folder = std::getenv("ZV_DATA_DIR");
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder ? folder : "data", error)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            Sample s;
+            s.raw.assign(std::istreambuf_iterator<char>(in), {});
+            s.packed = lz_pack(s.raw.data(), s.raw.size());
+            uLongf size = compressBound(uLong(s.raw.size()));
+            s.deflated.resize(size);
+            compress2(s.deflated.data(), &size, s.raw.data(), uLong(s.raw.size()), 9);
+            s.deflated.resize(size);
+            files.push_back(std::move(s));
+        }
+    }
+    return files;
+}
+
+void show_data_unpack(benchmark::State& state, bool inflate)
+{
+    const std::vector<Sample>& files = show_data();
+    if (files.empty()) {
+        state.SkipWithError("no show data (build the show, or set ZV_DATA_DIR)");
+        return;
+    }
+    std::vector<uint8_t> out;
+    int64_t total = 0, packed = 0, deflated = 0;
+    for (const Sample& s : files) {
+        total += int64_t(s.raw.size());
+        packed += int64_t(s.packed.size());
+        deflated += int64_t(s.deflated.size());
+    }
+    for (auto _ : state) {
+        for (const Sample& s : files) {
+            out.resize(s.raw.size());
+            if (inflate) {
+                uLongf size = uLongf(out.size());
+                benchmark::DoNotOptimize(uncompress(out.data(), &size, s.deflated.data(), uLong(s.deflated.size())));
+            } else {
+                benchmark::DoNotOptimize(lz_unpack(s.packed.data(), s.packed.size(), out.data(), out.size()));
+            }
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * total);
+    state.counters["packed/deflate9"] = double(packed) / double(deflated);
+}
+
+BENCHMARK_CAPTURE(show_data_unpack, lz_unpack, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(show_data_unpack, inflate, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(lz_unpack_picture, plasma, PictureKind::plasma);
 BENCHMARK_CAPTURE(memcpy_picture, plasma, PictureKind::plasma);
 BENCHMARK_CAPTURE(inflate_picture, plasma, PictureKind::plasma);

@@ -7,6 +7,7 @@
 #include "app/engine.h"
 #include "display/display.h"
 #include "display/present.h"
+#include "gfx/fade.h"
 #include "gfx/jpeg.h"
 #include "gfx/pcx.h"
 #include "music/music.h"
@@ -59,8 +60,8 @@ void show_loop()
         // An order past the end (a module that jumps there) has no picture: show black.
         const Pixel* picture = music_order < picture_slot_count ? picture_slots[music_order]
                                                                 : black_picture;
-        std::memcpy(frame_buffer, picture, show_pixels * sizeof(Pixel));
-        apply_fade(frame_buffer, fade_level(music_order, music_row));
+        // One pass instead of a copy and a fade: the same bytes, a third of the memory traffic.
+        copy_faded(frame_buffer, picture, fade_level(music_order, music_row));
         present_frame(frame_buffer);
     } while (music_order < end_order);
 }

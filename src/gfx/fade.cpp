@@ -4,6 +4,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -95,7 +96,7 @@ template <int bytes, bool patched>
     using u8 = typename FadeLanes<bytes>::u8;
     using u16 = typename FadeLanes<bytes>::u16;
     constexpr uint32_t step = bytes / 4;
-    const FadeRule r = rule; // a local copy: the stores below may not alias it
+    const FadeRule r = rule; // a copy the byte stores below cannot be taken to change
     u8 colour; // the three colour bytes of each pixel; the fourth passes through
     for (int k = 0; k < bytes; ++k)
         colour[k] = k % 4 == 3 ? 0 : 0xFF;
@@ -158,24 +159,35 @@ fade_64(const FadeRow512& row, __m512i& p)
     p = _mm512_mask_blend_epi8(colour, p, _mm512_mask_blend_epi8(_mm512_movepi8_mask(p), low, high));
 }
 
+// Fewer than 16 pixels, by mask.
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::always_inline]] inline void
+fade_part_64(const FadeRow512& row, Pixel* dst, const Pixel* src, uint32_t count)
+{
+    if (count == 0)
+        return;
+    const __mmask16 part = __mmask16((1u << count) - 1);
+    __m512i p = _mm512_maskz_loadu_epi32(part, src);
+    fade_64(row, p);
+    _mm512_mask_storeu_epi32(dst, part, p);
+}
+
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] static void
 copy_faded_vbmi(Pixel* dst, const Pixel* src, uint32_t count, const uint8_t* row)
 {
     FadeRow512 table;
     for (int k = 0; k < 4; ++k)
         table.part[k] = _mm512_loadu_si512(row + 64 * k);
-    uint32_t i = 0;
+    // Stores that straddle two cache lines cost more than the permutes: the first few pixels
+    // go by mask so that the rest are stored whole lines at a time.
+    const uint32_t misaligned = uint32_t(reinterpret_cast<uintptr_t>(dst) % 64 / sizeof(Pixel));
+    uint32_t i = std::min(count, misaligned ? 16 - misaligned : 0u);
+    fade_part_64(table, dst, src, i);
     for (; i + 16 <= count; i += 16) {
         __m512i p = _mm512_loadu_si512(src + i);
         fade_64(table, p);
         _mm512_storeu_si512(dst + i, p);
     }
-    if (i < count) {
-        const __mmask16 rest = __mmask16((1u << (count - i)) - 1);
-        __m512i p = _mm512_maskz_loadu_epi32(rest, src + i);
-        fade_64(table, p);
-        _mm512_mask_storeu_epi32(dst + i, rest, p);
-    }
+    fade_part_64(table, dst + i, src + i, count - i);
 }
 
 void copy_faded(Pixel* dst, const Pixel* src, int32_t level)

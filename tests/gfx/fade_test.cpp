@@ -1,6 +1,7 @@
 // The one-pass copy and fade against a copy followed by apply_fade, at every level and kernel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -77,6 +78,27 @@ TEST_F(CopyFaded, ShortFramesAndLevelsOutOfRange)
         SCOPED_TRACE(c.name);
         expect_same_as_apply_fade(std::vector<Pixel>(source.begin(), source.begin() + c.pixels),
                                   c.level);
+    }
+}
+
+// The kernels treat the first pixels up to a register boundary apart; every start is tried.
+TEST_F(CopyFaded, EveryAlignmentOfTheDestination)
+{
+    const std::vector<Pixel> source = every_byte_frame();
+    frame_pixels = uint32_t(source.size());
+    std::vector<Pixel> expected = source;
+    apply_fade(expected.data(), 148);
+    for (SimdLevel kernel : reachable_simd_levels()) {
+        SimdLevelGuard guard;
+        simd_level = kernel;
+        for (size_t shift = 0; shift < 16; ++shift) {
+            std::vector<Pixel> out(source.size() + 32, 0x5A5A5A5A);
+            copy_faded(out.data() + shift, source.data(), 148);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin() + shift))
+                << simd_level_name(kernel) << ", shifted by " << shift;
+            EXPECT_EQ(std::count(out.begin(), out.end(), 0x5A5A5A5Au), std::ptrdiff_t(32))
+                << simd_level_name(kernel) << " wrote outside the frame, shifted by " << shift;
+        }
     }
 }
 
