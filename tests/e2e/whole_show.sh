@@ -57,7 +57,7 @@ for run in "24 5 10" "16 3 28"; do
   # The held row, or the next when the hold ended between the look and the key.
   (cd "$work" && "$build_dir/showframe" zelvorant.pak tga "$shot" "$order:$row" "$order:$((row + 1))") \
     >"$work/check" 2>&1 || fail "the screenshot is not the frame on the screen: $(cat "$work/check")"
-  echo "ok: F1 saves the frame on the screen: $(grep -B1 'is this frame' "$work/check" | head -n 1)"
+  echo "ok: F1 saves the frame on the screen: $(grep -B1 'is this frame' "$work/check" | head -n 1 | sed 's/:$//')"
   ended_with 200 0 "the module's end"
   took=$(seconds_since "$started")
   # The music cannot reach order 12 before it has played that long; the slack above is load.
