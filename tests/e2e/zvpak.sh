@@ -2,18 +2,11 @@
 # The archive tool end to end: create, list, extract and verify, and its refusals with their
 # messages and exit codes. Arguments: BUILD_DIR SOURCE_DIR.
 set -uo pipefail
-zvpak="$1/zvpak"
+zvpak="$(cd "$1" && pwd)/zvpak"
+source "$(dirname "$0")/checks.bash"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect_code() { # expected-code description command...
-  local want=$1 what=$2; shift 2
-  "$@" >out.txt 2>err.txt
-  local got=$?
-  [ "$got" -eq "$want" ] || fail "$what: exit $got, expected $want ($(cat err.txt))"
-}
 
 printf 'abc' > abc.txt
 head -c 70000 /dev/urandom > noise.bin

@@ -5,17 +5,10 @@
 set -uo pipefail
 zvpak="$(cd "$1" && pwd)/zvpak"
 source_dir=$(cd "$2" && pwd)
+source "$(dirname "$0")/checks.bash"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect_code() { # expected-code description command...
-  local want=$1 what=$2; shift 2
-  "$@" >out.txt 2>err.txt
-  local got=$?
-  [ "$got" -eq "$want" ] || fail "$what: exit $got, expected $want ($(cat err.txt))"
-}
 # A 128-byte PCX header at origin 0, 0; $1 is xmax and ymax as four printf escapes.
 pcx_header() {
   printf '\x0a\x05\x01\x08\0\0\0\0'"$1"
