@@ -77,6 +77,8 @@ std::vector<uint8_t> encode_jpeg(const Image& image, int quality)
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    // Tables fitted to this picture: the same pixels in fewer bytes.
+    cinfo.optimize_coding = TRUE;
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> line(size_t(image.width) * 3);
     while (cinfo.next_scanline < cinfo.image_height) {
