@@ -256,7 +256,7 @@ static constexpr std::array<GammaCode, 256> gamma_table = make_gamma_table();
 {
     const unsigned bytes = (count + 7 - s.left) >> 3;
     s.in += bytes;
-    s.left = s.left + 8 * bytes - count;
+    s.left = (s.left - count) & 7; // what the bytes taken leave over, 0 to 7
     s.tag = (window << count) & ~(~uint64_t(0) >> s.left);
 }
 
