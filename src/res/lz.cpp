@@ -351,6 +351,8 @@ static constexpr std::array<GammaCode, 256> gamma_table = make_gamma_table();
             s.out += length;
             continue;
         }
+        // Far offsets often overflow the table: its misses cost more mispredictions than the
+        // bit arithmetic for every offset does.
         uint32_t g = 0;
         unsigned bits = 0;
         if (peek_gamma(window << 2, g, bits)) {
