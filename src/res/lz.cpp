@@ -190,8 +190,9 @@ static Step unpack_element_exactly(LzState& s)
         if (offset > 0xFFFFFFFFu || !take_gamma(s, length))
             return step_corrupt;
         s.last_offset = offset;
-        // Short distances get 2 added: their 2- and 3-byte copies have cheaper forms.
-        const uint64_t full_length = length + (offset < 128 ? 2u : 0u);
+        // Short distances get 2 added: their 2- and 3-byte copies have cheaper forms. Added in
+        // 64 bits, so that a length near 2^32 cannot wrap round to a short one.
+        const uint64_t full_length = uint64_t(length) + (offset < 128 ? 2u : 0u);
         return copy_match_exactly(s, offset, full_length) ? step_next : step_corrupt;
     }
     if (!take_bit(s, bit))
@@ -255,7 +256,7 @@ static constexpr std::array<GammaCode, 256> gamma_table = make_gamma_table();
 {
     const unsigned bytes = (count + 7 - s.left) >> 3;
     s.in += bytes;
-    s.left = s.left + 8 * bytes - count;
+    s.left = (s.left - count) & 7; // what the bytes taken leave over, 0 to 7
     s.tag = (window << count) & ~(~uint64_t(0) >> s.left);
 }
 
@@ -284,82 +285,108 @@ static constexpr std::array<GammaCode, 256> gamma_table = make_gamma_table();
     return take_gamma(s, value);
 }
 
+// Most matches are short and far enough back for two words, with no further test: the loop
+// keeps room for 16 bytes.
+[[gnu::always_inline]] inline static bool copy_match_in_loop(LzState& s, uint64_t offset, uint64_t length)
+{
+    if (length <= 16 && offset >= 8 && offset <= uint64_t(s.out - s.out_begin)) {
+        const uint8_t* from = s.out - offset;
+        copy_8(s.out, from);
+        copy_8(s.out + 8, from + 8);
+        s.out += length;
+        return true;
+    }
+    return copy_match_fast(s, offset, length);
+}
+
 // Elements while both buffers have their margins; every bounds check that depends on the
 // stream's content stays.
 [[gnu::always_inline]] inline static Step unpack_elements_fast_on(LzState& s)
 {
-    while (s.in_end - s.in >= fast_input_margin && s.out_end - s.out >= fast_output_margin) {
-        if (s.left == 0) {
-            s.tag = uint64_t(*s.in++) << 56;
-            s.left = 8;
-        }
-        if ((s.tag >> 63) == 0) {
-            // A run of literals: the zero bits left in this tag byte, each followed by its byte.
-            const unsigned count = unsigned(std::countl_zero(s.tag | (uint64_t(1) << (63 - s.left))));
+    if (s.in_end - s.in < fast_input_margin || s.out_end - s.out < fast_output_margin)
+        return step_next;
+    // The last positions that still have the margins ahead.
+    const uint8_t* const in_limit = s.in_end - fast_input_margin;
+    const uint8_t* const out_limit = s.out_end - fast_output_margin;
+    while (s.in <= in_limit && s.out <= out_limit) {
+        const uint64_t window = peek_bits(s);
+        if ((window >> 63) == 0) {
+            // A run of literals: the zero bits left in this tag byte (or in the next, taken
+            // now, when this one is used up), each followed by its byte.
+            const unsigned fresh = s.left == 0;
+            const unsigned bits = s.left + 8 * fresh;
+            const unsigned count = unsigned(std::countl_zero(window | (uint64_t(1) << (63 - bits))));
+            s.in += fresh;
             copy_8(s.out, s.in);
             s.out += count;
             s.in += count;
-            s.tag <<= count;
-            s.left -= count;
+            s.left = bits - count;
+            s.tag = (window << count) & ~(~uint64_t(0) >> s.left);
             continue;
         }
-        const uint64_t window = peek_bits(s);
-        if ((window >> 62 & 1) == 0) {
-            uint32_t g = 0;
-            unsigned bits = 0;
-            if (decode_gamma(window << 2, g, bits)) {
-                bits += 2;
-            } else {
-                consume_bits(s, window, 2);
-                if (!take_gamma(s, g))
-                    return step_corrupt;
-                bits = 0;
-            }
-            uint32_t length = 0;
-            if (g == 2) {
-                // A repeat: its length follows at once, usually within the same window.
-                unsigned length_bits = 0;
-                if (bits && decode_gamma(window << bits, length, length_bits)) {
-                    consume_bits(s, window, bits + length_bits);
-                } else {
-                    if (bits)
-                        consume_bits(s, window, bits);
-                    if (!take_gamma(s, length))
-                        return step_corrupt;
+        if ((window >> 62 & 1) != 0) {
+            // Short match or single byte: both copy 1 to 3 bytes from at most 127 back, so
+            // one path without a branch on which serves both.
+            const unsigned single = unsigned(window >> 61) & 1;
+            consume_bits(s, window, 3 + 4 * single);
+            const unsigned b = *s.in;
+            const unsigned d = unsigned(window >> 57) & 15;
+            // Selected by mask: a branch on `single` would be as unpredictable as the data.
+            const unsigned pick = 0u - single;
+            const uint64_t distance = ((b >> 1) & ~pick) | (d & pick);
+            const unsigned length = ((2 + (b & 1)) & ~pick) | (1 & pick);
+            s.in += single ^ 1;
+            if (distance - 1 >= uint64_t(s.out - s.out_begin)) {
+                if (single && d == 0) {
+                    *s.out++ = 0;
+                    continue;
                 }
-                if (s.last_offset == 0 || !copy_match_fast(s, s.last_offset, length))
-                    return step_corrupt;
-                continue;
+                return !single && b < 2 ? step_end : step_corrupt;
             }
-            if (bits)
-                consume_bits(s, window, bits);
-            const uint64_t offset = uint64_t(g - 3) * 256 + *s.in++;
-            if (offset > 0xFFFFFFFFu || !take_gamma_fast(s, length))
-                return step_corrupt;
-            s.last_offset = offset;
-            if (!copy_match_fast(s, offset, length + (offset < 128 ? 2u : 0u)))
-                return step_corrupt;
+            // Byte by byte: at distances 1 and 2 the later bytes are the ones just written.
+            const uint8_t* from = s.out - distance;
+            s.out[0] = from[0];
+            s.out[1] = from[1];
+            s.out[2] = from[2];
+            s.out += length;
             continue;
         }
-        if ((window >> 61 & 1) == 0) {
-            consume_bits(s, window, 3);
-            const unsigned b = *s.in++;
-            if (b < 2)
-                return step_end;
-            if (!copy_match_fast(s, b >> 1, 2 + (b & 1)))
-                return step_corrupt;
-            continue;
-        }
-        const unsigned distance = unsigned(window >> 57) & 15;
-        consume_bits(s, window, 7);
-        if (distance == 0) {
-            *s.out++ = 0;
+        // Far offsets often overflow the table: its misses cost more mispredictions than the
+        // bit arithmetic for every offset does.
+        uint32_t g = 0;
+        unsigned bits = 0;
+        if (peek_gamma(window << 2, g, bits)) {
+            bits += 2;
         } else {
-            if (distance > uint64_t(s.out - s.out_begin))
+            consume_bits(s, window, 2);
+            if (!take_gamma(s, g))
                 return step_corrupt;
-            *s.out = s.out[-ptrdiff_t(distance)];
-            ++s.out;
+            bits = 0;
         }
+        uint32_t length = 0;
+        if (g == 2) {
+            // A repeat: its length follows at once, usually within the same window.
+            unsigned length_bits = 0;
+            if (bits && decode_gamma(window << bits, length, length_bits)) {
+                consume_bits(s, window, bits + length_bits);
+            } else {
+                if (bits)
+                    consume_bits(s, window, bits);
+                if (!take_gamma(s, length))
+                    return step_corrupt;
+            }
+            if (s.last_offset == 0 || !copy_match_in_loop(s, s.last_offset, length))
+                return step_corrupt;
+            continue;
+        }
+        if (bits)
+            consume_bits(s, window, bits);
+        const uint64_t offset = uint64_t(g - 3) * 256 + *s.in++;
+        if (offset > 0xFFFFFFFFu || !take_gamma_fast(s, length))
+            return step_corrupt;
+        s.last_offset = offset;
+        if (!copy_match_in_loop(s, offset, uint64_t(length) + (offset < 128 ? 2u : 0u)))
+            return step_corrupt;
     }
     return step_next;
 }

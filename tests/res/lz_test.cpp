@@ -122,24 +122,26 @@ TEST(LzUnpack, WorkedStreamBytesAreAsWritten)
 TEST(LzUnpack, RefusesEveryCorruption)
 {
     // Each case writes its elements after `produced` bytes of output already exist; the same
-    // case also runs behind a long prefix and before padding, so the word-wise loop meets it.
+    // case also runs behind a long prefix, before padding and (unless it is about the output's
+    // end) with spare output, so that the word-wise loop meets it.
     struct Case {
         const char* name;
         std::function<void(LzStreamWriter&, size_t produced)> write;
         size_t extra_size; // unpacked size beyond the prefix
         bool drop_last_byte = false;
         bool behind_prefix = true; // false where the prefix would make the stream valid
+        bool overruns = false;     // the output's exact size is the point
     };
     const Case cases[] = {
         {"stream ends inside a literal", [](LzStreamWriter& w, size_t) { w.literal('a'); }, 1, true},
         {"stream ends where a tag byte is due",
          [](LzStreamWriter& w, size_t) { for (int k = 0; k < 8; ++k) w.literal('a'); }, 9},
         {"output overrun by a literal",
-         [](LzStreamWriter& w, size_t) { w.literal('a'); w.literal('b'); w.end(); }, 1},
+         [](LzStreamWriter& w, size_t) { w.literal('a'); w.literal('b'); w.end(); }, 1, false, true, true},
         {"output overrun by a match",
-         [](LzStreamWriter& w, size_t) { w.literal('a'); w.explicit_match(1, 30); w.end(); }, 20},
+         [](LzStreamWriter& w, size_t) { w.literal('a'); w.explicit_match(1, 30); w.end(); }, 20, false, true, true},
         {"output overrun by a single byte",
-         [](LzStreamWriter& w, size_t) { w.literal('a'); w.single_byte(0); w.end(); }, 1},
+         [](LzStreamWriter& w, size_t) { w.literal('a'); w.single_byte(0); w.end(); }, 1, false, true, true},
         {"short match before the start",
          [](LzStreamWriter& w, size_t p) { w.short_match(uint8_t((p + 1) << 1)); w.end(); }, 3},
         {"explicit match before the start",
@@ -153,10 +155,20 @@ TEST(LzUnpack, RefusesEveryCorruption)
          [](LzStreamWriter& w, size_t) { w.literal('a'); w.explicit_match(1, uint64_t(1) << 32); w.end(); }, 5},
         {"offset beyond 32 bits",
          [](LzStreamWriter& w, size_t) { w.literal('a'); w.explicit_match(uint64_t(1) << 32, 2); w.end(); }, 5},
+        // Sized so that a length wrapping round to 1 would fill the output exactly.
         {"length beyond 32 bits after +2",
-         [](LzStreamWriter& w, size_t) { w.literal('a'); w.explicit_match(1, 0xFFFFFFFFu); w.end(); }, 5},
+         [](LzStreamWriter& w, size_t) {
+             w.literal('a');
+             w.explicit_match(1, 0xFFFFFFFFu);
+             for (int k = 0; k < 20; ++k)
+                 w.literal('b');
+             w.end();
+         },
+         22, false, true, true},
         {"stream ends before the output is full",
          [](LzStreamWriter& w, size_t) { w.literal('a'); w.end(); }, 2},
+        {"stream ends with end marker byte 01 before the output is full",
+         [](LzStreamWriter& w, size_t) { w.literal('a'); w.end(1); }, 2},
         {"no end marker", [](LzStreamWriter& w, size_t) { w.literal('a'); }, 1},
     };
     for (const Case& c : cases) {
@@ -172,7 +184,7 @@ TEST(LzUnpack, RefusesEveryCorruption)
                 w.bytes.pop_back();
             else if (prefix)
                 w.bytes.insert(w.bytes.end(), 40, 0xFF); // margin for the fast loop, never read
-            Bytes out(prefix + c.extra_size);
+            Bytes out(prefix + c.extra_size + (prefix && !c.overruns ? 32 : 0));
             Bytes reference;
             EXPECT_FALSE(lz_unpack(w.bytes.data(), w.bytes.size(), out.data(), out.size()));
             EXPECT_FALSE(lz_unpack_reference(w.bytes.data(), w.bytes.size(), reference, out.size()));
