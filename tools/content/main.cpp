@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "content/music.h"
 #include "content/pictures.h"
 #include "content/writers.h"
+#include "gfx/pcx.h"
 #include "lzpack/pak_write.h"
 
 namespace {
@@ -57,6 +59,23 @@ bool save(const std::string& folder, const char* name, const std::vector<uint8_t
         return true;
     std::fprintf(stderr, "content: cannot write %s\n", path.c_str());
     return false;
+}
+
+// The show's own decoder must give back every pixel as drawn; a writer fault stops the build
+// here rather than showing up as a wrong picture on screen.
+std::vector<uint8_t> encode_pcx_checked(const char* name, const Image& image)
+{
+    std::vector<uint8_t> bytes = encode_pcx(image);
+    DecodedPicture picture{};
+    bool same = decode_pcx(bytes.data(), bytes.size(), picture) && picture.width == image.width &&
+                picture.height == image.height &&
+                std::equal(image.pixels.begin(), image.pixels.end(), picture.pixels);
+    std::free(picture.pixels);
+    if (!same) {
+        std::fprintf(stderr, "content: %s does not read back as drawn\n", name);
+        bytes.clear();
+    }
+    return bytes;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start)
@@ -125,13 +144,17 @@ int main(int argc, char** argv)
             for (int k = 0, j = 0; k < 10; ++k)
                 if (k != shots_slot)
                     others[j++] = &images[k];
-            files.push_back({"shots.pcx", encode_pcx(draw_shots(others))});
+            files.push_back({"shots.pcx", encode_pcx_checked("shots.pcx", draw_shots(others))});
+            if (files.back().bytes.empty())
+                return 1;
             continue;
         }
         if (!wanted(o, job.name))
             continue;
         bool jpeg = std::strstr(job.name, ".jpg") != nullptr;
-        files.push_back({job.name, jpeg ? encode_jpeg(images[i], jpeg_quality) : encode_pcx(images[i])});
+        files.push_back({job.name, jpeg ? encode_jpeg(images[i], jpeg_quality) : encode_pcx_checked(job.name, images[i])});
+        if (files.back().bytes.empty())
+            return 1;
         std::printf("content: %-12s %.2f s\n", job.name, took[i]);
     }
     for (const PakInput& f : files)

@@ -14,6 +14,8 @@ static void put16(std::vector<uint8_t>& out, size_t at, int v)
 
 // Packs one plane line. Values of 192 and up always go out as a run of one: readers that
 // count 192 as a run of zero and readers that count it as a literal both read them right.
+// A pair below 192 stays two plain bytes, as long as its run form and closer to the pixels,
+// which the archive's packer then matches better.
 static void pack_plane(std::vector<uint8_t>& out, const uint8_t* line, int width)
 {
     int x = 0;
@@ -22,11 +24,12 @@ static void pack_plane(std::vector<uint8_t>& out, const uint8_t* line, int width
         int n = 1;
         while (x + n < width && n < 63 && line[x + n] == v)
             ++n;
-        if (n > 1 || v >= 192) {
+        if (n > 2 || v >= 192) {
             out.push_back(uint8_t(192 + n));
             out.push_back(v);
         } else {
-            out.push_back(v);
+            for (int k = 0; k < n; ++k)
+                out.push_back(v);
         }
         x += n;
     }
