@@ -1,7 +1,8 @@
 // lz_unpack against memcpy and zlib's inflate on pictures of the show's kind (640x480 24-bit
 // run-length PCX of plasma and photo-like content) and on the show's own data when the build
-// has made it (data/ in the working folder, or ZV_DATA_DIR), plus the packer's speed and its
-// size against deflate at level 9. Figures are bytes of unpacked output per second.
+// has made it (data/ in the working folder, or ZV_DATA_DIR), where the byte-at-a-time reference
+// reader runs too; plus the packer's speed and its size against deflate at level 9. Figures are
+// bytes of unpacked output per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "../tests/support/lz_stream.h"
 #include "../tests/support/pcx_like.h"
 #include "lzpack/lz_pack.h"
 #include "res/lz.h"
@@ -120,7 +122,11 @@ const std::vector<Sample>& show_data()
     return files;
 }
 
-void show_data_unpack(benchmark::State& state, bool inflate)
+enum class Unpacker { lz_unpack, reference, inflate };
+
+// The reference is the format read one bit and one byte at a time, as defined: the baseline
+// that the fast loops are measured against.
+void show_data_unpack(benchmark::State& state, Unpacker unpacker)
 {
     const std::vector<Sample>& files = show_data();
     if (files.empty()) {
@@ -128,6 +134,7 @@ void show_data_unpack(benchmark::State& state, bool inflate)
         return;
     }
     std::vector<uint8_t> out;
+    std::vector<uint8_t> reference_out;
     int64_t total = 0, packed = 0, deflated = 0;
     for (const Sample& s : files) {
         total += int64_t(s.raw.size());
@@ -137,9 +144,13 @@ void show_data_unpack(benchmark::State& state, bool inflate)
     for (auto _ : state) {
         for (const Sample& s : files) {
             out.resize(s.raw.size());
-            if (inflate) {
+            if (unpacker == Unpacker::inflate) {
                 uLongf size = uLongf(out.size());
                 benchmark::DoNotOptimize(uncompress(out.data(), &size, s.deflated.data(), uLong(s.deflated.size())));
+            } else if (unpacker == Unpacker::reference) {
+                reference_out.reserve(s.raw.size());
+                benchmark::DoNotOptimize(
+                    lz_unpack_reference(s.packed.data(), s.packed.size(), reference_out, s.raw.size()));
             } else {
                 benchmark::DoNotOptimize(lz_unpack(s.packed.data(), s.packed.size(), out.data(), out.size()));
             }
@@ -150,8 +161,9 @@ void show_data_unpack(benchmark::State& state, bool inflate)
     state.counters["packed/deflate9"] = double(packed) / double(deflated);
 }
 
-BENCHMARK_CAPTURE(show_data_unpack, lz_unpack, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(show_data_unpack, inflate, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(show_data_unpack, lz_unpack, Unpacker::lz_unpack)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(show_data_unpack, reference, Unpacker::reference)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(show_data_unpack, inflate, Unpacker::inflate)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(lz_unpack_picture, plasma, PictureKind::plasma);
 BENCHMARK_CAPTURE(memcpy_picture, plasma, PictureKind::plasma);
 BENCHMARK_CAPTURE(inflate_picture, plasma, PictureKind::plasma);
