@@ -6,9 +6,9 @@ set -euo pipefail
 zvpak=$1; shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-start=$(date +%s.%N)
+start=$(date +%s%N)
 "$zvpak" create "$work/sizes.pak" "$@" >/dev/null
-seconds=$(echo "$(date +%s.%N) - $start" | bc)
+seconds=$(awk -v ns=$(( $(date +%s%N) - start )) 'BEGIN { print ns / 1e9 }')
 raw=0; gz=0; xzs=0
 for f in "$@"; do
   raw=$((raw + $(stat -c %s "$f")))
@@ -17,7 +17,8 @@ for f in "$@"; do
 done
 pak=$(stat -c %s "$work/sizes.pak")
 printf 'files %d, %d bytes\n' "$#" "$raw"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
 printf 'zvpak archive %10d  (%.3f x gzip -9, %.3f x xz -9), made in %.1f s\n' "$pak" \
-  "$(echo "$pak / $gz" | bc -l)" "$(echo "$pak / $xzs" | bc -l)" "$seconds"
+  "$(ratio "$pak" "$gz")" "$(ratio "$pak" "$xzs")" "$seconds"
 printf 'gzip -9       %10d\n' "$gz"
-printf 'xz -9         %10d  (%.3f x gzip -9)\n' "$xzs" "$(echo "$xzs / $gz" | bc -l)"
+printf 'xz -9         %10d  (%.3f x gzip -9)\n' "$xzs" "$(ratio "$xzs" "$gz")"

@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev zlib1g-dev
   xvfb xdotool x11-apps xauth
+  xz-utils  # scripts/archive_sizes.sh compares with xz -9
 )
 
 missing=()
