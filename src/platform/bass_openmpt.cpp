@@ -45,8 +45,9 @@ constexpr uint32_t server_latency_ms = 150;
 // thread on a busy machine, and no longer, since a change of rate is heard this much later.
 constexpr uint32_t render_ahead_frames = 8192;
 constexpr uint32_t ring_frames = 32768; // a power of two, well above the lead plus one buffer
-// Positions of the rendered slices, kept long enough for any frame between heard and rendered.
-constexpr uint32_t mark_count = 2 * ring_frames / render_slice_frames;
+// Positions of the rendered slices, kept for any frame between heard and rendered: six seconds,
+// more than any sound server's latency that a user may set.
+constexpr uint32_t mark_count = 8 * ring_frames / render_slice_frames;
 constexpr uint64_t no_frame = UINT64_MAX;
 
 // Shared by the show's thread and the rendering thread: the renderer and everything below.
