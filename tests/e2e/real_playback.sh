@@ -68,7 +68,7 @@ echo "$show_gaps" | grep extra
 echo "figure: the show through PulseAudio, $with_sound s: $(echo "$show_gaps" | tail -n 1)"
 # The music was heard: the recording holds the module's rests, and sound from start to end.
 echo "$show_gaps" | grep -qv extra || fail "the recording has none of the music's rests"
-awk -v s="$(echo "$show_gaps" | tail -n 1 | awk '{ print $8 }')" -v t="$with_sound" \
+awk -v s="$(echo "$show_gaps" | tail -n 1 | awk '{ print $9 }')" -v t="$with_sound" \
   'BEGIN { exit !(s > t - 10) }' || fail "the recording holds sound for less than the show's $with_sound s"
 
 # libopenmpt's own player, through the same server, for as long.
@@ -82,7 +82,7 @@ echo "figure: openmpt123 through PulseAudio: $player_gaps"
 # This server starts playing a new stream a second or two after it opens, whoever plays: the
 # show opens its output before it loads its pictures, which hides some of that.
 echo "figure: the server first plays openmpt123's stream $(echo "$player_gaps" |
-  awk -v r=0.3 '{ printf "%.2f", $10 - r }') s after it started"
+  awk -v r=0.3 '{ printf "%.2f", $12 - r }') s after it started"
 
 # The same show without sound keeps the wall clock's time.
 started=$EPOCHREALTIME
