@@ -375,11 +375,16 @@ static bool open_default_output()
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    // What is handed over plays after the buffer SDL fills next, and then after the server's
-    // latency; without a server, after the device's two periods of one buffer each.
+    // What is handed over plays after the buffer SDL fills next, and then after what the server
+    // holds. Of the latency asked for, the server keeps a little over half in the stream's own
+    // buffer and leaves the rest to the sink, which takes less when another stream asks for
+    // less (measured end to end: two thirds puts the picture within a frame or two of the sound
+    // on a sink of its own and on one shared with a quicker stream). Without a server, the
+    // device's two periods of one buffer each.
     bool pulse = std::strcmp(driver, "pulseaudio") == 0;
-    output_delay_frames = device_buffer_frames + (pulse ? uint64_t(latency_ms) * mix_rate / 1000
-                                                        : device_buffer_frames);
+    output_delay_frames =
+        device_buffer_frames +
+        (pulse ? uint64_t(latency_ms) * mix_rate * 2 / 3000 : device_buffer_frames);
     ring_written = ring_read = 0;
     play_start_frame = end_frame = no_frame;
     handover_time = 0;
