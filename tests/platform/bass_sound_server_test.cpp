@@ -66,9 +66,17 @@ protected:
         BASS_Free();
         ASSERT_NE(BASS_Init(bass_default_device, 44100, 0, nullptr), 0)
             << "the server is there, so the default output must start";
-        // A new stream on this server's null sink asks for its first data after one and a
-        // half to two seconds; the show loads its pictures meanwhile, the test waits.
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // This server plays a new stream only a second or more after it opens (the show loads
+        // its pictures meanwhile): a short module is played until it is heard, and the test's
+        // own music follows it. Up to a render lead of it may still be heard first.
+        const std::vector<uint8_t> bytes = tiny_module(1, 64);
+        const uint32_t handle = BASS_MusicLoad(bytes.data(), uint32_t(bytes.size()), 1, 5);
+        ASSERT_NE(BASS_Start(), 0);
+        ASSERT_NE(BASS_MusicPlay(handle), 0);
+        const Clock::time_point start = Clock::now();
+        while (row_of(BASS_ChannelGetPosition(handle)) == 0 && seconds_since(start) < 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GT(row_of(BASS_ChannelGetPosition(handle)), 0u) << "nothing heard in 20 s";
     }
 
     void TearDown() override
@@ -108,7 +116,6 @@ TEST_F(BassOnSoundServer, TheShowsMusicIsReportedAsItIsHeard)
     const uint32_t handle = BASS_MusicLoad(bytes.data(), uint32_t(bytes.size()), 1, 5);
     ASSERT_NE(handle, 0u);
     const double order_12_at = predicted_seconds(bytes, 12);
-    ASSERT_NE(BASS_Start(), 0);
     ASSERT_NE(BASS_MusicPlay(handle), 0);
     const Clock::time_point start = Clock::now();
 
@@ -152,7 +159,6 @@ TEST_F(BassOnSoundServer, ASlowerRateSlowsTheMusicHeard)
     const uint32_t handle = BASS_MusicLoad(bytes.data(), uint32_t(bytes.size()), 1, 5);
     ASSERT_NE(handle, 0u);
     constexpr double row_seconds = 0.0390625;
-    ASSERT_NE(BASS_Start(), 0);
     ASSERT_NE(BASS_ChannelSetAttributes(handle, 11025, -1, -101), 0); // a quarter of the speed
     ASSERT_NE(BASS_MusicPlay(handle), 0);
     const Clock::time_point start = Clock::now();
