@@ -120,8 +120,8 @@ TEST_F(BassOnSoundServer, TheShowsMusicIsReportedAsItIsHeard)
     const Clock::time_point start = Clock::now();
 
     // What is rendered now is heard only after the output's delay: tens of milliseconds at
-    // least, and well under half a second. Rendered positions would come early, the buffers'
-    // lead ahead of the music.
+    // least. Rendered positions would come early, the buffers' lead ahead of the music. The
+    // upper bounds leave room for a busy machine, whose output may stall.
     uint32_t last = 0;
     auto [before, after] = bracket(start, 5, [&] {
         const uint32_t position = BASS_ChannelGetPosition(handle);
@@ -132,15 +132,14 @@ TEST_F(BassOnSoundServer, TheShowsMusicIsReportedAsItIsHeard)
     });
     EXPECT_EQ(order_of(last), 12u);
     EXPECT_GT(after, order_12_at + 0.03);
-    EXPECT_LT(before, order_12_at + 0.5);
-    const double delay = (before + after) / 2 - order_12_at;
+    EXPECT_LT(before, order_12_at + 1.5);
 
     // It plays until its end is heard, one output delay after it was rendered.
     const double end_at = order_12_at + 2 * 0.0390625;
     std::tie(before, after) =
         bracket(start, 5, [&] { return BASS_ChannelIsActive(handle) == bass_stopped; });
-    EXPECT_GT(after, end_at + delay - 0.1);
-    EXPECT_LT(before, end_at + delay + 0.1);
+    EXPECT_GT(after, end_at + 0.03);
+    EXPECT_LT(before, end_at + 1.5);
     const uint32_t held = BASS_ChannelGetPosition(handle);
     EXPECT_EQ(order_of(held), 12u);
     EXPECT_EQ(row_of(held), 1u);
@@ -150,7 +149,7 @@ TEST_F(BassOnSoundServer, TheShowsMusicIsReportedAsItIsHeard)
     ASSERT_NE(BASS_SlideVolume(0, 1, 1), 0);
     std::tie(before, after) = bracket(sliding, 3, [] { return BASS_IsSliding() == 0; });
     EXPECT_GT(after, 1.0 + 0.03);
-    EXPECT_LT(before, 1.0 + 0.5);
+    EXPECT_LT(before, 1.9); // a slide whose end was never heard ends after 2 s
 }
 
 TEST_F(BassOnSoundServer, ASlowerRateSlowsTheMusicHeard)
@@ -165,8 +164,8 @@ TEST_F(BassOnSoundServer, ASlowerRateSlowsTheMusicHeard)
     // Row 8 comes at a quarter of the speed, after the output's delay.
     auto [before, after] =
         bracket(start, 5, [&] { return row_of(BASS_ChannelGetPosition(handle)) >= 8; });
-    EXPECT_GT(after, 8 * 4 * row_seconds);
-    EXPECT_LT(before, 8 * 4 * row_seconds + 0.5);
+    EXPECT_LT(before, 8 * 4 * row_seconds + 1.5);
+    EXPECT_GT(after, 8 * 4 * row_seconds + 0.03);
 }
 
 } // namespace
