@@ -80,6 +80,8 @@ sleep 0.5
 show_pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" 2>/dev/null | head -n 1)
 [ -n "$window" ] || fail "the show's window did not appear"
+# What the server granted the show's stream, beside what the show assumes (its delay estimate).
+( sleep 3; pactl list sink-inputs >"$work/sink-inputs.txt" 2>&1 ) &
 sleep "$(awk -v n="$jumps" -v s="$jump_seconds" 'BEGIN { print n * s + 0.5 }')"
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 xdotool key Escape
@@ -102,4 +104,9 @@ ffmpeg -nostdin -v error -i rec.nut -map 0:v:0 -c:v copy -f rawvideo frames.gray
   ffprobe -v error -select_streams a:0 -show_entries packet=pts_time,size -of csv=p=0 rec.nut >audio_packets.csv ||
   fail "cannot decode the recording"
 echo "PULSE_LATENCY_MSEC in the show's environment: ${PULSE_LATENCY_MSEC:-unset, the default}"
-"$build_dir/syncoffsets" frames.gray 80 60 frame_times.csv audio.raw audio_packets.csv | tee result.txt
+grep -E "Buffer Latency|Sink Latency" sink-inputs.txt | sed "s/^[[:space:]]*/the show's stream, as the server reports it: /"
+grep -h presented avflash-before.txt avflash-after.txt | awk '{ print $5 }' >flash_lateness.txt
+sort -n flash_lateness.txt |
+  awk '{ v[NR] = $1 } END { if (NR) printf "avflash presented its flashes %.1f ms (median) after the click was heard, %.1f .. %.1f\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
+"$build_dir/syncoffsets" frames.gray 80 60 frame_times.csv audio.raw audio_packets.csv flash_lateness.txt |
+  tee result.txt

@@ -101,7 +101,8 @@ void play_clicks(pa_simple* stream, int flashes, int interval_ms)
     sound_done = true;
 }
 
-void paint(SDL_Renderer* renderer, bool white)
+// Draws without presenting, so that a flash costs only its present at the moment it is due.
+void draw(SDL_Renderer* renderer, bool white)
 {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
@@ -112,7 +113,6 @@ void paint(SDL_Renderer* renderer, bool white)
         SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
         SDL_RenderFillRect(renderer, &top);
     }
-    SDL_RenderPresent(renderer);
 }
 
 } // namespace
@@ -139,7 +139,8 @@ int main(int argc, char** argv)
         SDL_Quit();
         return 1;
     }
-    paint(renderer, false);
+    draw(renderer, false);
+    SDL_RenderPresent(renderer);
 
     const pa_sample_spec spec = {PA_SAMPLE_S16LE, rate, 2};
     // A short target buffer keeps the latency small and the writes paced by the server.
@@ -160,30 +161,39 @@ int main(int argc, char** argv)
     std::thread sound(play_clicks, stream, flashes, interval_ms);
 
     int64_t black_at = no_flash;
+    int64_t drawn_for = no_flash; // the flash whose white frame waits unpresented
     int shown = 0;
     while (!sound_done && !sound_failed) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }
-        const int64_t now = now_ns();
         const int64_t due = flash_at;
-        if (now >= due) {
-            paint(renderer, true);
+        if (due != no_flash && drawn_for != due) {
+            draw(renderer, true);
+            drawn_for = due;
+        }
+        // Sleeping is coarse on a busy machine: the last 3 ms before a flash are waited out.
+        if (due != no_flash && now_ns() >= due - 3000000) {
+            while (now_ns() < due) {
+            }
+            SDL_RenderPresent(renderer);
             const int64_t late = now_ns() - due;
             flash_at = no_flash;
             black_at = due + flash_ms * 1000000;
             ++shown;
-            std::printf("avflash: flash %d shown %.1f ms after its click was heard\n", shown,
+            std::printf("avflash: flash %d presented %.1f ms after its click was heard\n", shown,
                         double(late) / 1e6);
             std::fflush(stdout);
-        } else if (now >= black_at) {
-            paint(renderer, false);
+        } else if (now_ns() >= black_at) {
+            draw(renderer, false);
+            SDL_RenderPresent(renderer);
             black_at = no_flash;
         }
         SDL_Delay(1);
     }
     sound.join();
-    paint(renderer, false);
+    draw(renderer, false);
+    SDL_RenderPresent(renderer);
     pa_simple_free(stream);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

@@ -4,11 +4,14 @@
 // means the picture comes after the sound. Jumps that light the whole screen are the show's;
 // those that light only the top half are avflash's reference flashes, whose offset is the
 // recording chain's own and is taken off the show's.
-// Usage: syncoffsets FRAMES WIDTH HEIGHT FRAME_TIMES AUDIO AUDIO_PACKETS
+// Usage: syncoffsets FRAMES WIDTH HEIGHT FRAME_TIMES AUDIO AUDIO_PACKETS [FLASH_LATENESS]
 //   FRAMES         raw 8-bit gray frames of WIDTH x HEIGHT, one after the other
 //   FRAME_TIMES    one time in seconds a line, for each frame
 //   AUDIO          raw signed 16-bit little-endian mono samples at 44.1 kHz
 //   AUDIO_PACKETS  "seconds,bytes" a line: where each packet of AUDIO starts and its size
+//   FLASH_LATENESS milliseconds a line, for each reference flash in turn: how long after its
+//                  click was heard avflash's present returned (a busy machine may hold it up);
+//                  taken off each flash's offset when there is one for every flash recorded
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -120,9 +123,10 @@ void summary(const char* what, const std::vector<double>& offsets)
 
 int main(int argc, char** argv)
 {
-    if (argc != 7) {
+    if (argc != 7 && argc != 8) {
         std::fprintf(stderr,
-                     "usage: syncoffsets FRAMES WIDTH HEIGHT FRAME_TIMES AUDIO AUDIO_PACKETS\n");
+                     "usage: syncoffsets FRAMES WIDTH HEIGHT FRAME_TIMES AUDIO AUDIO_PACKETS "
+                     "[FLASH_LATENESS]\n");
         return 2;
     }
     const int width = std::atoi(argv[2]);
@@ -151,6 +155,14 @@ int main(int argc, char** argv)
                 packets.push_back({start, size_t(size)});
         }
     }
+    std::vector<double> lateness; // seconds
+    if (argc == 8) {
+        std::ifstream file(argv[7]);
+        if (!file)
+            fail(std::string("cannot open ") + argv[7]);
+        for (double ms; file >> ms;)
+            lateness.push_back(ms / 1e3);
+    }
     const std::vector<Jump> jumps = picture_jumps(read_bytes(argv[1]), width, height, times);
     const std::vector<double> onsets = click_onsets(read_bytes(argv[5]), packets);
     std::printf("%zu frames, %zu picture jumps, %zu clicks\n", times.size(), jumps.size(),
@@ -158,6 +170,14 @@ int main(int argc, char** argv)
 
     // Flashes before the show's first jump calibrate the start, those after its last the end.
     double first_show = 1e300, last_show = -1e300;
+    size_t flash_count = 0;
+    for (const Jump& jump : jumps)
+        flash_count += !jump.whole_screen;
+    // Matched by turn, so only when avflash reported every flash the recording holds.
+    const bool late_known = !lateness.empty() && lateness.size() == flash_count;
+    if (!lateness.empty() && !late_known)
+        std::printf("%zu flash lateness figures for %zu flashes recorded: not used\n",
+                    lateness.size(), flash_count);
     for (const Jump& jump : jumps)
         if (jump.whole_screen) {
             first_show = std::min(first_show, jump.seconds);
@@ -165,13 +185,16 @@ int main(int argc, char** argv)
         }
     std::vector<double> show, flash_before, flash_after;
     const double origin = jumps.empty() ? 0 : jumps.front().seconds;
+    size_t flash_turn = 0;
     for (const Jump& jump : jumps) {
         double nearest = 1e300;
         for (double onset : onsets)
             if (std::fabs(jump.seconds - onset) < std::fabs(jump.seconds - nearest))
                 nearest = onset;
-        const double offset = jump.seconds - nearest;
+        double offset = jump.seconds - nearest;
         const bool paired = std::fabs(offset) <= pairing_window;
+        if (!jump.whole_screen && late_known)
+            offset -= lateness[flash_turn++];
         std::printf("  %8.3f s  %-6s %s\n", jump.seconds - origin,
                     jump.whole_screen ? "show" : "flash",
                     paired ? (std::to_string(offset * 1e3).substr(0, 7) + " ms").c_str()
@@ -189,7 +212,9 @@ int main(int argc, char** argv)
     flashes.insert(flashes.end(), flash_after.begin(), flash_after.end());
     summary("reference flashes before the show", flash_before);
     summary("reference flashes after the show", flash_after);
-    summary("reference flashes (the chain's offset)", flashes);
+    summary(late_known ? "reference flashes, less their lateness (the chain's offset)"
+                       : "reference flashes (the chain's offset)",
+            flashes);
     summary("show, as recorded", show);
     if (flashes.empty() || show.empty()) {
         std::printf("RESULT: not measured (no reference flashes or no show jumps paired)\n");
