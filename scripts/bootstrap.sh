@@ -8,7 +8,8 @@ packages=(
   libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev zlib1g-dev
   xvfb xdotool x11-apps xauth
   xz-utils  # scripts/archive_sizes.sh compares with xz -9
-  pulseaudio pulseaudio-utils libpulse-dev ffmpeg  # bench/av_sync.sh and its reference avflash
+  pulseaudio pulseaudio-utils openmpt123 stress-ng  # the music through a real sound server
+  libpulse-dev ffmpeg  # bench/av_sync.sh and its reference avflash
 )
 
 missing=()

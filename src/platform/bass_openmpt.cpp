@@ -45,8 +45,9 @@ constexpr uint32_t server_latency_ms = 150;
 // thread on a busy machine, and no longer, since a change of rate is heard this much later.
 constexpr uint32_t render_ahead_frames = 8192;
 constexpr uint32_t ring_frames = 32768; // a power of two, well above the lead plus one buffer
-// Positions of the rendered slices, kept long enough for any frame between heard and rendered.
-constexpr uint32_t mark_count = 2 * ring_frames / render_slice_frames;
+// Positions of the rendered slices, kept for any frame between heard and rendered: six seconds,
+// more than any sound server's latency that a user may set.
+constexpr uint32_t mark_count = 8 * ring_frames / render_slice_frames;
 constexpr uint64_t no_frame = UINT64_MAX;
 
 // Shared by the show's thread and the rendering thread: the renderer and everything below.
@@ -231,16 +232,17 @@ static uint64_t heard_frame_now()
 {
     uint64_t first, frames;
     int64_t time;
-    for (uint32_t count;;) {
-        count = handover_count.load(std::memory_order_acquire);
+    // The callback writes for a moment; one preempted in the middle is waited for only briefly.
+    bool read = false;
+    for (int tries = 0; tries < 1000 && !read; ++tries) {
+        uint32_t count = handover_count.load(std::memory_order_acquire);
         first = handover_first_frame.load(std::memory_order_relaxed);
         frames = handover_frames.load(std::memory_order_relaxed);
         time = handover_time.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (count % 2 == 0 && count == handover_count.load(std::memory_order_relaxed))
-            break;
+        read = count % 2 == 0 && count == handover_count.load(std::memory_order_relaxed);
     }
-    if (time == 0)
+    if (!read || time == 0)
         return heard_frame;
     int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                       Clock::now().time_since_epoch()).count();
