@@ -8,6 +8,12 @@
 # Usage: bash bench/av_sync.sh BUILD_DIR [JUMPS]     (10 jumps of the show)
 # The show's environment passes through, e.g. PULSE_LATENCY_MSEC=60 to try another latency;
 # AV_SYNC_KEEP=DIR keeps the recording and its decoded parts there.
+# AV_SYNC_HOLD_MS=N (20 by default, 0 = off) keeps a silent stream of N ms latency on the sink for
+# the whole recording. The sink's monitor receives sound when the sink renders it, its latency
+# ahead of when it is heard, and a null sink renders in blocks as long as the lowest latency
+# its streams ask for: without the hold the show's own request (e.g. PULSE_LATENCY_MSEC=250)
+# would change that lead and the block size in the middle of the recording, and the flashes
+# before and after would no longer calibrate it.
 set -uo pipefail
 build_dir=$(cd "${1:?usage: av_sync.sh BUILD_DIR [JUMPS]}" && pwd)
 jumps=${2:-10}
@@ -23,10 +29,14 @@ for program in zelvorant testshow avflash syncoffsets; do
 done
 
 work=$(mktemp -d)
-pulse_pid="" xvfb_pid="" ffmpeg_pid="" show_pid="" flash_pid=""
+pulse_pid="" xvfb_pid="" ffmpeg_pid="" show_pid="" flash_pid="" hold_pid=""
+hold_ms=${AV_SYNC_HOLD_MS:-20}
+# libpulse lets this variable override every client's own request: only the show gets it.
+show_latency=${PULSE_LATENCY_MSEC:-}
+unset PULSE_LATENCY_MSEC
 stop() { [ -n "$1" ] && kill "$1" 2>/dev/null && wait "$1" 2>/dev/null; }
 cleanup() {
-  stop "$flash_pid"; stop "$show_pid"; stop "$ffmpeg_pid"; stop "$xvfb_pid"; stop "$pulse_pid"
+  stop "$flash_pid"; stop "$show_pid"; stop "$ffmpeg_pid"; stop "$hold_pid"; stop "$xvfb_pid"; stop "$pulse_pid"
   if [ -n "${AV_SYNC_KEEP:-}" ]; then
     mkdir -p "$AV_SYNC_KEEP" && cp "$work"/*.log "$work"/*.txt "$work"/*.csv "$work"/rec.nut "$AV_SYNC_KEEP" 2>/dev/null
   fi
@@ -52,6 +62,11 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=stderr \
 pulse_pid=$!
 poll 100 pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
 pactl set-default-sink zvsink >/dev/null 2>&1
+if [ "$hold_ms" -gt 0 ]; then
+  pacat --playback --device=zvsink --latency-msec="$hold_ms" --raw --format=s16le --rate=44100 \
+    --channels=2 </dev/zero 2>"$work/hold.log" &
+  hold_pid=$!
+fi
 
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -br 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
@@ -76,7 +91,8 @@ kill -0 "$ffmpeg_pid" 2>/dev/null || fail "ffmpeg stopped recording"
   fail "avflash failed before the show"
 sleep 0.5
 
-(cd "$work/show" && exec "$build_dir/zelvorant" windowed) 2>"$work/show.log" &
+(cd "$work/show" || exit 1; [ -n "$show_latency" ] && export PULSE_LATENCY_MSEC=$show_latency
+ exec "$build_dir/zelvorant" windowed) 2>"$work/show.log" &
 show_pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" 2>/dev/null | head -n 1)
 [ -n "$window" ] || fail "the show's window did not appear"
@@ -103,8 +119,9 @@ ffmpeg -nostdin -v error -i rec.nut -map 0:v:0 -c:v copy -f rawvideo frames.gray
   ffmpeg -nostdin -v error -i rec.nut -map 0:a:0 -c:a copy -f s16le audio.raw &&
   ffprobe -v error -select_streams a:0 -show_entries packet=pts_time,size -of csv=p=0 rec.nut >audio_packets.csv ||
   fail "cannot decode the recording"
-echo "PULSE_LATENCY_MSEC in the show's environment: ${PULSE_LATENCY_MSEC:-unset, the default}"
-grep -E "Buffer Latency|Sink Latency" sink-inputs.txt | sed "s/^[[:space:]]*/the show's stream, as the server reports it: /"
+echo "PULSE_LATENCY_MSEC in the show's environment: ${show_latency:-unset, the default}"
+echo "silent stream holding the sink's latency: ${hold_ms} ms (0: none)"
+awk -v RS= '!/application.process.binary = "pacat"/' sink-inputs.txt | grep -E "Buffer Latency|Sink Latency" | sed "s/^[[:space:]]*/the show's stream, as the server reports it: /"
 grep -h presented avflash-before.txt avflash-after.txt | awk '{ print $5 }' >flash_lateness.txt
 sort -n flash_lateness.txt |
   awk '{ v[NR] = $1 } END { if (NR) printf "avflash presented its flashes %.1f ms (median) after the click was heard, %.1f .. %.1f\n", v[int((NR + 1) / 2)], v[1], v[NR] }'

@@ -47,6 +47,7 @@ std::vector<uint8_t> read_bytes(const char* path)
 
 struct Jump {
     double seconds;
+    double uncertainty; // half the time between the grabs either side
     bool whole_screen;
 };
 
@@ -75,7 +76,7 @@ std::vector<Jump> picture_jumps(const std::vector<uint8_t>& frames, int width, i
         for (size_t g = f; g < count && g < f + 4; ++g)
             whole = whole || bottom[g] >= bright;
         // The change happened between the two grabs.
-        jumps.push_back({(times[f - 1] + times[f]) / 2, whole});
+        jumps.push_back({(times[f - 1] + times[f]) / 2, (times[f] - times[f - 1]) / 2, whole});
     }
     return jumps;
 }
@@ -165,8 +166,14 @@ int main(int argc, char** argv)
     }
     const std::vector<Jump> jumps = picture_jumps(read_bytes(argv[1]), width, height, times);
     const std::vector<double> onsets = click_onsets(read_bytes(argv[5]), packets);
-    std::printf("%zu frames, %zu picture jumps, %zu clicks\n", times.size(), jumps.size(),
-                onsets.size());
+    double longest_gap = 0;
+    for (size_t f = 1; f < times.size(); ++f)
+        longest_gap = std::max(longest_gap, times[f] - times[f - 1]);
+    const double span = times.size() > 1 ? times.back() - times.front() : 0;
+    std::printf("%zu frames (one every %.1f ms on average, the longest gap %.1f ms), %zu picture "
+                "jumps, %zu clicks\n",
+                times.size(), times.size() > 1 ? span / double(times.size() - 1) * 1e3 : 0,
+                longest_gap * 1e3, jumps.size(), onsets.size());
 
     // Flashes before the show's first jump calibrate the start, those after its last the end.
     double first_show = 1e300, last_show = -1e300;
@@ -195,10 +202,13 @@ int main(int argc, char** argv)
         const bool paired = std::fabs(offset) <= pairing_window;
         if (!jump.whole_screen && late_known)
             offset -= lateness[flash_turn++];
-        std::printf("  %8.3f s  %-6s %s\n", jump.seconds - origin,
-                    jump.whole_screen ? "show" : "flash",
-                    paired ? (std::to_string(offset * 1e3).substr(0, 7) + " ms").c_str()
-                           : "no click near");
+        if (paired)
+            std::printf("  %8.3f s  %-5s %+7.1f ms (+- %.1f)\n", jump.seconds - origin,
+                        jump.whole_screen ? "show" : "flash", offset * 1e3,
+                        jump.uncertainty * 1e3);
+        else
+            std::printf("  %8.3f s  %-5s no click near\n", jump.seconds - origin,
+                        jump.whole_screen ? "show" : "flash");
         if (!paired)
             continue;
         if (jump.whole_screen)
