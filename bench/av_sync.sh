@@ -99,6 +99,7 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" 2>/dev/n
 # What the server granted the show's stream, beside what the show assumes (its delay estimate).
 ( sleep 3; pactl list sink-inputs >"$work/sink-inputs.txt" 2>&1 ) &
 sleep "$(awk -v n="$jumps" -v s="$jump_seconds" 'BEGIN { print n * s + 0.5 }')"
+kill -0 "$show_pid" 2>/dev/null || { wait "$show_pid"; fail "the show ended by itself (exit code $?) before its $jumps jumps were played"; }
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 xdotool key Escape
 poll 100 eval '! kill -0 "$show_pid" 2>/dev/null' || fail "the show did not end on Esc"
