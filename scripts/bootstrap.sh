@@ -9,6 +9,7 @@ packages=(
   xvfb xdotool x11-apps xauth
   xz-utils  # scripts/archive_sizes.sh compares with xz -9
   pulseaudio pulseaudio-utils openmpt123 stress-ng  # the music through a real sound server
+  libpulse-dev ffmpeg  # bench/av_sync.sh and its reference avflash
 )
 
 missing=()
