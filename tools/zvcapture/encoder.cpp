@@ -64,6 +64,9 @@ static void drain(AVCodecContext* codec, AVStream* stream)
             return;
         if (result < 0)
             fail("encoding", result);
+        // A video frame lasts one tick of its time base; MP4 needs that to keep the last one.
+        if (packet->duration == 0 && codec->codec_type == AVMEDIA_TYPE_VIDEO)
+            packet->duration = 1;
         av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
         result = av_interleaved_write_frame(format, packet);
@@ -108,6 +111,7 @@ static AVCodecContext* open_codec(const char* name, AVStream** stream, std::stri
         return nullptr;
     }
     (*stream)->time_base = context->time_base;
+    (*stream)->avg_frame_rate = context->framerate;
     return context;
 }
 
