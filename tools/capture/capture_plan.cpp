@@ -175,3 +175,42 @@ PicturePlace place_picture(int frame_width, int frame_height, int picture_width,
     place.factor = whole ? place.width / picture_width : 0;
     return place;
 }
+
+// BT.709's weights scaled to studio range (219 levels of luma, 224 of chroma) in 16-bit fixed
+// point; each chroma row sums to 0, so greys have no colour.
+constexpr int32_t luma_red = 11966, luma_green = 40254, luma_blue = 4064;
+constexpr int32_t blue_red = -6596, blue_green = -22188, blue_blue = 28784;
+constexpr int32_t red_red = 28784, red_green = -26145, red_blue = -2639;
+
+void convert_to_i420(const uint8_t* pixels, int pitch, int width, int height, uint8_t* luma,
+                     int luma_pitch, uint8_t* blue_difference, int blue_pitch,
+                     uint8_t* red_difference, int red_pitch)
+{
+    constexpr int32_t luma_offset = (16 << 16) + (1 << 15);
+    constexpr int32_t chroma_offset = (128 << 18) + (1 << 17); // sums of four pixels: 2 more bits
+    for (int y = 0; y < height; y += 2) {
+        const uint8_t* top = pixels + size_t(y) * pitch;
+        const uint8_t* bottom = top + pitch;
+        uint8_t* luma_top = luma + size_t(y) * luma_pitch;
+        uint8_t* luma_bottom = luma_top + luma_pitch;
+        uint8_t* blue = blue_difference + size_t(y / 2) * blue_pitch;
+        uint8_t* red = red_difference + size_t(y / 2) * red_pitch;
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* a = top + 4 * x;
+            const uint8_t* b = bottom + 4 * x;
+            luma_top[x] = uint8_t((luma_red * a[2] + luma_green * a[1] + luma_blue * a[0] +
+                                   luma_offset) >> 16);
+            luma_bottom[x] = uint8_t((luma_red * b[2] + luma_green * b[1] + luma_blue * b[0] +
+                                      luma_offset) >> 16);
+        }
+        for (int x = 0; x < width / 2; ++x) {
+            const uint8_t* a = top + 8 * x;
+            const uint8_t* b = bottom + 8 * x;
+            const int32_t r = a[2] + a[6] + b[2] + b[6];
+            const int32_t g = a[1] + a[5] + b[1] + b[5];
+            const int32_t bl = a[0] + a[4] + b[0] + b[4];
+            blue[x] = uint8_t((blue_red * r + blue_green * g + blue_blue * bl + chroma_offset) >> 18);
+            red[x] = uint8_t((red_red * r + red_green * g + red_blue * bl + chroma_offset) >> 18);
+        }
+    }
+}

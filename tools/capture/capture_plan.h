@@ -47,3 +47,10 @@ struct PicturePlace {
 };
 PicturePlace place_picture(int frame_width, int frame_height, int picture_width,
                            int picture_height);
+
+// One frame of 0x00RRGGBB pixels (`pitch` bytes a row; even width and height) to 4:2:0 in
+// studio-range BT.709: a luma sample for every pixel, one chroma pair for each 2 x 2 block, from
+// the block's mean colour.
+void convert_to_i420(const uint8_t* pixels, int pitch, int width, int height, uint8_t* luma,
+                     int luma_pitch, uint8_t* blue_difference, int blue_pitch,
+                     uint8_t* red_difference, int red_pitch);

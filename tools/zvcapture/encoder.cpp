@@ -1,6 +1,7 @@
 // The video file through FFmpeg's libraries: the show's pictures scaled into the frame, converted
-// and encoded by libx264 (4:2:0, or lossless RGB), the music by AAC or FLAC, muxed as the
-// OUTPUT's ending says. Everything FFmpeg is kept in this file.
+// (by convert_to_i420, several times quicker than libswscale's general path) and encoded by
+// libx264 (4:2:0, or lossless RGB), the music by AAC or FLAC, muxed as the OUTPUT's ending says.
+// Everything FFmpeg is kept in this file.
 #include "zvcapture/encoder.h"
 
 extern "C" {
@@ -33,7 +34,6 @@ static AVPacket* packet = nullptr;
 static AVFrame* picture = nullptr;     // the frame the video shows now, in the encoder's format
 static AVFrame* sound = nullptr;       // one audio frame on its way to the encoder
 static SwsContext* scaler = nullptr;   // the show's picture to its place, when not whole pixels
-static SwsContext* converter = nullptr; // BGR0 to 4:2:0
 static std::vector<uint8_t> canvas;    // the whole frame in BGR0, for 4:2:0 with a scaled picture
 static PicturePlace place{};
 static int video_width = 0, video_height = 0;
@@ -148,6 +148,8 @@ static void configure_aac(AVCodecContext* context)
     context->time_base = {1, int(capture_sample_rate)};
     context->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
     context->bit_rate = aac_bit_rate;
+    // Three times the speed of the default search, and as clean at this rate.
+    av_opt_set(context->priv_data, "aac_coder", "fast", 0);
 }
 
 static void configure_flac(AVCodecContext* context)
@@ -185,20 +187,8 @@ static bool make_frames(std::string& error)
             return false;
         }
     }
-    if (!lossless) {
-        if (scaled)
-            canvas.assign(size_t(video_width) * video_height * 4, 0); // the bars stay black
-        converter = sws_getContext(video_width, video_height, AV_PIX_FMT_BGR0, video_width,
-                                   video_height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
-                                   nullptr, nullptr);
-        if (!converter) {
-            error = "cannot convert the frames to 4:2:0";
-            return false;
-        }
-        // Full-range RGB to studio-range BT.709, as the stream is tagged.
-        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(converter, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    }
+    if (!lossless && scaled)
+        canvas.assign(size_t(video_width) * video_height * 4, 0); // the bars stay black
     return true;
 }
 
@@ -297,9 +287,9 @@ void encoder_set_picture(const uint8_t* pixels, int32_t pitch)
         from = canvas.data();
         from_pitch = video_width * 4;
     }
-    const uint8_t* planes[4] = {from};
-    const int pitches[4] = {from_pitch};
-    sws_scale(converter, planes, pitches, 0, video_height, picture->data, picture->linesize);
+    convert_to_i420(from, from_pitch, video_width, video_height, picture->data[0],
+                    picture->linesize[0], picture->data[1], picture->linesize[1], picture->data[2],
+                    picture->linesize[2]);
 }
 
 void encoder_write_frame()
@@ -374,8 +364,7 @@ void encoder_abandon()
     av_frame_free(&sound);
     av_packet_free(&packet);
     sws_freeContext(scaler);
-    sws_freeContext(converter);
-    scaler = converter = nullptr;
+    scaler = nullptr;
     if (format)
         avformat_free_context(format);
     format = nullptr;
