@@ -203,7 +203,11 @@ echo "ok: a damaged picture ends it with the show's message and no file"
 # Interrupted while it works: the show quits its own way, nothing is left under either name.
 (cd "$build_dir" && exec "$capture" --fps 240 "$work/show/stopped.mp4") 2>stopped.txt &
 pid=$!
-sleep 1
+# Once frames are being written: more than the container's header in the file.
+for ((i = 0; i < 300; i++)); do
+  [ "$(stat -c %s stopped.mp4.part 2>/dev/null || echo 0)" -gt 200000 ] && break
+  sleep 0.1
+done
 kill -INT $pid
 wait $pid
 code=$?

@@ -31,6 +31,9 @@ void capture_finish(int code);
 // Ends the capture after a failure of its own: the message, the partial file removed, exit 1.
 [[noreturn]] void capture_fail(const std::string& message);
 
+// From now on Ctrl+C and termination requests reach the show as WM_QUIT (window_capture.cpp).
+void capture_watch_quit_requests();
+
 // The sound library's side of the clock (bass_capture.cpp): renders the music for `frames`
 // more samples and hands them to the encoder; nothing before the music plays.
 void music_render_on(uint64_t frames);

@@ -229,19 +229,44 @@ bool encoder_open(const CaptureOptions& options, const char* path, std::string& 
     return true;
 }
 
-// The show's picture repeated factor x factor times a pixel, into rows `pitch` bytes apart.
+// The show's picture repeated factor x factor times a pixel, into rows `to_pitch` bytes apart.
+template <int factor>
+static void repeat_pixels(const uint8_t* pixels, int32_t pitch, uint8_t* to, int to_pitch)
+{
+    for (int y = 0; y < show_height; ++y) {
+        uint8_t* first = to + size_t(y) * factor * to_pitch;
+        const uint8_t* from = pixels + size_t(y) * pitch;
+        if (factor == 1) {
+            std::memcpy(first, from, size_t(show_width) * 4);
+            continue;
+        }
+        uint32_t* row = reinterpret_cast<uint32_t*>(first);
+        for (int x = 0; x < show_width; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, from + 4 * x, 4);
+            for (int i = 0; i < factor; ++i)
+                row[factor * x + i] = pixel;
+        }
+        for (int i = 1; i < factor; ++i)
+            std::memcpy(first + size_t(i) * to_pitch, first, size_t(show_width) * factor * 4);
+    }
+}
+
 static void repeat_pixels(const uint8_t* pixels, int32_t pitch, uint8_t* to, int to_pitch,
                           int factor)
 {
-    for (int y = 0; y < show_height; ++y) {
-        const uint32_t* from = reinterpret_cast<const uint32_t*>(pixels + size_t(y) * pitch);
-        uint8_t* first = to + size_t(y) * factor * to_pitch;
-        uint32_t* row = reinterpret_cast<uint32_t*>(first);
-        for (int x = 0; x < show_width; ++x)
-            for (int i = 0; i < factor; ++i)
-                *row++ = from[x];
-        for (int i = 1; i < factor; ++i)
-            std::memcpy(first + size_t(i) * to_pitch, first, size_t(show_width) * factor * 4);
+    switch (factor) {
+    case 1: return repeat_pixels<1>(pixels, pitch, to, to_pitch);
+    case 2: return repeat_pixels<2>(pixels, pitch, to, to_pitch);
+    case 3: return repeat_pixels<3>(pixels, pitch, to, to_pitch);
+    case 4: return repeat_pixels<4>(pixels, pitch, to, to_pitch);
+    default: break;
+    }
+    for (int y = 0; y < show_height * factor; ++y) {
+        const uint8_t* from = pixels + size_t(y / factor) * pitch;
+        uint32_t* row = reinterpret_cast<uint32_t*>(to + size_t(y) * to_pitch);
+        for (int x = 0; x < show_width * factor; ++x)
+            std::memcpy(row + x, from + 4 * (x / factor), 4);
     }
 }
 

@@ -21,6 +21,7 @@ int main(int argc, char** argv)
         std::fputs(capture_usage, stdout);
         return 0;
     }
+    capture_watch_quit_requests();
     if (!capture_open(options, error)) {
         std::fprintf(stderr, "zvcapture: %s\n", error.c_str());
         return 1;

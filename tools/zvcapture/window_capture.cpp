@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "zvcapture/capture.h"
+
 struct PlatformWindow {
     WindowProc proc;
     WindowRect rect;
@@ -16,18 +18,14 @@ struct PlatformWindow {
 
 static std::map<std::string, WindowProc> classes;
 static volatile std::sig_atomic_t quit_requested = 0;
-static bool quit_handlers_set = false;
 
 static void request_quit(int)
 {
     quit_requested = 1;
 }
 
-static void set_quit_handlers()
+void capture_watch_quit_requests()
 {
-    if (quit_handlers_set)
-        return;
-    quit_handlers_set = true;
     struct sigaction action {};
     action.sa_handler = request_quit;
     action.sa_flags = SA_RESETHAND; // a second Ctrl+C ends the process at once
@@ -38,7 +36,6 @@ static void set_quit_handlers()
 
 bool window_register_class(const char* name, WindowProc proc)
 {
-    set_quit_handlers();
     return classes.emplace(name, proc).second;
 }
 
