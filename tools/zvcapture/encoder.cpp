@@ -24,6 +24,9 @@ extern "C" {
 constexpr const char* lossy_preset = "veryfast";
 constexpr const char* lossless_preset = "ultrafast";
 constexpr int64_t aac_bit_rate = 192000;
+// Frames larger than the show's are encoded by slices, without lookahead or B-frames: x264's
+// frames in flight take some 13 MB each at 1920x1080, and by default some twenty are.
+constexpr const char* large_frame_params = "threads=2:sliced-threads=1:rc-lookahead=3:sync-lookahead=0";
 
 static AVFormatContext* format = nullptr;
 static AVCodecContext* video = nullptr;
@@ -126,6 +129,8 @@ static void configure_video(AVCodecContext* context)
     context->framerate = {video_fps, 1};
     context->sample_aspect_ratio = {1, 1};
     context->thread_count = 0; // as many as x264 finds useful
+    if (video_width * video_height > show_width * show_height)
+        av_opt_set(context->priv_data, "x264-params", large_frame_params, 0);
     if (lossless) {
         context->pix_fmt = AV_PIX_FMT_BGR0; // the show's own pixels, as they are
         av_opt_set(context->priv_data, "preset", lossless_preset, 0);
