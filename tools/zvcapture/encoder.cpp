@@ -26,7 +26,8 @@ constexpr const char* lossless_preset = "ultrafast";
 constexpr int64_t aac_bit_rate = 192000;
 // Frames larger than the show's are encoded by slices, without lookahead or B-frames: x264's
 // frames in flight take some 13 MB each at 1920x1080, and by default some twenty are.
-constexpr const char* large_frame_params = "threads=2:sliced-threads=1:rc-lookahead=3:sync-lookahead=0";
+constexpr const char* large_frame_params =
+    "sliced-threads=1:rc-lookahead=0:sync-lookahead=0:bframes=0";
 
 static AVFormatContext* format = nullptr;
 static AVCodecContext* video = nullptr;
