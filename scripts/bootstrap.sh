@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev zlib1g-dev
   xvfb xdotool x11-apps xauth
   xz-utils  # scripts/archive_sizes.sh compares with xz -9
+  pulseaudio pulseaudio-utils openmpt123 stress-ng  # the music through a real sound server
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg  # zvcapture, and its tests' decoding
 )
 
