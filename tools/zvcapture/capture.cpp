@@ -29,8 +29,11 @@ bool capture_open(const CaptureOptions& wanted, std::string& error)
 {
     options = wanted;
     part_path = options.output + ".part";
-    if (!encoder_open(options, part_path.c_str(), error))
+    if (!encoder_open(options, part_path.c_str(), error)) {
+        encoder_abandon();
+        std::remove(part_path.c_str()); // made, when its header could not be written
         return false;
+    }
     file_open = true;
     terminal = isatty(STDERR_FILENO);
     started = last_report = WallClock::now();
