@@ -9,7 +9,8 @@ packages=(
   xvfb xdotool x11-apps xauth
   xz-utils  # scripts/archive_sizes.sh compares with xz -9
   pulseaudio pulseaudio-utils openmpt123 stress-ng  # the music through a real sound server
-  libpulse-dev ffmpeg  # bench/av_sync.sh and its reference avflash
+  libpulse-dev  # bench/av_sync.sh's reference avflash
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg  # zvcapture, and its tests' decoding
 )
 
 missing=()
