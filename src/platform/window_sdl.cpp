@@ -75,9 +75,11 @@ WindowHandle window_create(const char* class_name, const char* title, int32_t x,
             proc = classes[i].proc;
     if (!proc || width <= 0 || height <= 0 || !video_ready())
         return nullptr;
-    SDL_Window* sdl = SDL_CreateWindow(title, x, y, width, height,
-                                       SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE |
-                                           SDL_WINDOW_ALWAYS_ON_TOP | renderer_window_flags());
+    const uint32_t flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALWAYS_ON_TOP;
+    SDL_Window* sdl = SDL_CreateWindow(title, x, y, width, height, flags | renderer_window_flags());
+    // Without OpenGL (no library, or a display without it) the renderer will be SDL's own.
+    if (!sdl)
+        sdl = SDL_CreateWindow(title, x, y, width, height, flags);
     if (!sdl)
         return nullptr;
     // The show's window lives until the process ends.

@@ -227,3 +227,35 @@ TEST_F(WindowSdl, AClassIsRegisteredOnceAndUnknownClassesMakeNoWindow)
 }
 
 } // namespace
+
+namespace {
+
+// A window for the OpenGL renderer, which SDL would otherwise make anew when the renderer comes;
+// where OpenGL cannot be had, a window all the same, for SDL's own renderer.
+TEST(WindowSdlRenderer, OneWindowForTheRendererAndOneWithoutOpenGl)
+{
+    window_register_class("renderer test", record_proc);
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "opengl", SDL_HINT_OVERRIDE);
+    WindowHandle window = window_create("renderer test", "renderer test", 0, 0, 320, 240);
+    ASSERT_NE(window, nullptr);
+    if (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_OPENGL) {
+        const uint32_t id = SDL_GetWindowID(window->sdl);
+        ASSERT_NE(window_renderer(window), nullptr);
+        EXPECT_EQ(SDL_GetWindowID(window->sdl), id) << "the renderer made a window of its own";
+    }
+    SDL_DestroyWindow(window->sdl);
+
+    // SDL's dummy display has no OpenGL at all: the window comes without it.
+    while (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    window = window_create("renderer test", "renderer test", 0, 0, 320, 240);
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_OPENGL);
+    SDL_DestroyWindow(window->sdl);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
+} // namespace
