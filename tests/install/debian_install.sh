@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Installs the package into a clean minimal Debian root as a user would (apt-get takes the
+# dependencies from Debian's archive), uses it from an empty folder, then removes and purges it
+# and checks that nothing of it is left. Needs root (chroot) and network to Debian's archive.
+# Usage: tests/install/debian_install.sh PACKAGE.deb
+# The base root is made once by debootstrap and kept under ZV_ROOT_CACHE (default
+# /var/cache/zelvorant-test/), keyed by suite and architecture; every run works on a copy.
+set -euo pipefail
+deb=$(realpath "$1")
+suite=${ZV_DEBIAN_SUITE:-bookworm}
+mirror=${ZV_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+arch=$(dpkg --print-architecture)
+cache=${ZV_ROOT_CACHE:-/var/cache/zelvorant-test}
+base="$cache/$suite-$arch"
+start=$(date +%s)
+
+[ "$(id -u)" -eq 0 ] || { echo "debian_install: needs root for debootstrap and chroot" >&2; exit 77; }
+command -v debootstrap >/dev/null || { echo "debian_install: debootstrap is missing" >&2; exit 77; }
+
+if [ ! -e "$base/.complete" ]; then
+  echo "debian_install: making the $suite base root in $base (once)"
+  rm -rf "$base" "$base.partial"
+  mkdir -p "$cache"
+  debootstrap --variant=minbase "$suite" "$base.partial" "$mirror"
+  # man-db reads the pages in the checks below; it is not part of a minimal root.
+  echo "deb $mirror $suite main" > "$base.partial/etc/apt/sources.list"
+  mv "$base.partial" "$base"
+  touch "$base/.complete"
+fi
+
+root=$(mktemp -d /var/tmp/zelvorant-root-XXXXXX)
+mounted=()
+cleanup() {
+  local m
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[$i]}" 2>/dev/null || true; done
+  rm -rf --one-file-system "$root"
+}
+trap cleanup EXIT
+cp -a "$base/." "$root/"
+for m in proc sys dev; do
+  mount --bind "/$m" "$root/$m"; mounted+=("$root/$m")
+done
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/games HOME=/root "$@"; }
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# What the root holds before the package: anything new after the purge is the package's leftover.
+list_files() { (cd "$root" && find . -xdev \( -path ./proc -o -path ./sys -o -path ./dev -o -path ./tmp \
+  -o -path ./var/cache -o -path ./var/lib/apt -o -path ./var/lib/dpkg -o -path ./var/log -o -path ./root \) -prune \
+  -o -print | sort); }
+
+export DEBIAN_FRONTEND=noninteractive
+in_root apt-get update -qq
+# man-db for the page checks; it is part of every desktop system but not of a minimal root.
+in_root apt-get install -y -qq --no-install-recommends man-db >/dev/null
+list_files > "$root/../before.$$"
+cp "$deb" "$root/tmp/"
+echo "debian_install: apt-get install ./$(basename "$deb")"
+in_root sh -c "cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends ./$(basename "$deb")" \
+  > "$root/tmp/install.log" 2>&1 || { cat "$root/tmp/install.log"; fail "apt-get install"; }
+rm -f "$root/tmp/$(basename "$deb")"
+
+# Everything from a fresh empty folder, as a user starts it.
+in_root sh -c 'mkdir /tmp/empty && cd /tmp/empty && zelvorant --version' > "$root/tmp/version.txt" 2>&1 ||
+  fail "zelvorant --version: $(cat "$root/tmp/version.txt")"
+grep -q 'mvz/win v1.0 (alpha)' "$root/tmp/version.txt" || fail "the banner: $(cat "$root/tmp/version.txt")"
+echo "debian_install: zelvorant --version: $(tr '\n' ' ' < "$root/tmp/version.txt")"
+
+data=$(in_root dpkg -L zelvorant | grep '/zelvorant\.pak$' || true)
+[ -n "$data" ] || fail "the package holds no zelvorant.pak"
+in_root sh -c "cd /tmp/empty && zvpak verify $data" > "$root/tmp/verify.txt" 2>&1 ||
+  fail "zvpak verify $data: $(cat "$root/tmp/verify.txt")"
+
+# Headless: no display and no sound card, so the show must get past start-up on its own data.
+in_root sh -c 'cd /tmp/empty && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s INT 5 zelvorant windowed' \
+  > "$root/tmp/show.out" 2> "$root/tmp/show.err"
+code=$?
+if grep -q 'file not found' "$root/tmp/show.err"; then fail "the show did not find its data: $(cat "$root/tmp/show.err")"; fi
+if grep -q 'error:' "$root/tmp/show.err"; then fail "the show stopped with an error: $(cat "$root/tmp/show.err")"; fi
+# 124: still playing when the time was up, which is what a healthy start gives.
+[ "$code" -eq 124 ] || fail "the headless show ended with $code before its time: $(cat "$root/tmp/show.err")"
+[ -z "$(ls -A "$root/tmp/empty")" ] || fail "the show left files in its folder: $(ls -A "$root/tmp/empty")"
+
+for page in $(in_root dpkg -L zelvorant | grep '/man/man./.*\.gz$'); do
+  warnings=$(in_root sh -c "LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -l $page 2>&1 >/dev/null")
+  [ -z "$warnings" ] || fail "man -l $page warns: $warnings"
+  in_root sh -c "MANWIDTH=80 man -l $page" 2>/dev/null | grep -q . || fail "man -l $page renders nothing"
+done
+for name in zelvorant zvpak zvcapture; do
+  if in_root sh -c "command -v $name" >/dev/null; then
+    in_root sh -c "man -w $name" >/dev/null 2>&1 || fail "man $name finds no page"
+  fi
+done
+
+in_root apt-get remove -y -qq zelvorant > /dev/null || fail "apt-get remove"
+in_root apt-get purge -y -qq zelvorant > /dev/null || fail "apt-get purge"
+in_root apt-get autoremove -y -qq --purge > /dev/null || fail "apt-get autoremove"
+list_files > "$root/../after.$$"
+left=$(comm -13 "$root/../before.$$" "$root/../after.$$" | grep -v '^\./tmp' || true)
+rm -f "$root/../before.$$" "$root/../after.$$"
+[ -z "$left" ] || fail "left behind after purge: $left"
+
+echo "debian_install: $((failures)) failures, $(( $(date +%s) - start )) s"
+[ "$failures" -eq 0 ]
