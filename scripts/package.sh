@@ -10,10 +10,13 @@ run_install_test=false
 [ "${1:-}" = "--test" ] && run_install_test=true
 bash scripts/bootstrap.sh
 
-export CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+# Debian's hardening flags, all of them (bindnow and PIE too), as a Debian build would use.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DZV_BENCH=OFF \
+  -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 # Only what the package holds; the tests are built and run by scripts/test.sh.
 targets=(zelvorant zvpak show_data install_files)
@@ -31,7 +34,7 @@ echo "package: $deb, $(stat -c %s "$deb") bytes"
 dpkg-deb --field "$deb" Package Version Architecture Section Depends
 
 # Lintian: errors fail the build; warnings are shown.
-lintian_out=$(lintian --no-tag-display-limit "$deb" || true)
+lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v "^running with root privileges" || true)
 [ -z "$lintian_out" ] || echo "$lintian_out"
 if grep -q '^E:' <<<"$lintian_out"; then
   echo "package: lintian reports errors" >&2
@@ -40,5 +43,8 @@ fi
 echo "package: lintian reports no error"
 
 if $run_install_test; then
-  bash tests/install/debian_install.sh "$deb"
+  code=0
+  bash tests/install/debian_install.sh "$deb" || code=$?
+  [ "$code" -eq 77 ] && echo "package: the install test was skipped" && code=0
+  exit "$code"
 fi
