@@ -85,13 +85,19 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(zv_tools_text "zvpak, the tool that makes, lists, unpacks and checks
+the show's archives, so that you can make a show of your own pictures and
+music.")
+if(TARGET zvcapture)
+  set(zv_tools_text "zvpak, the tool that makes, lists, unpacks and checks
+the show's archives, so that you can make a show of your own pictures and
+music, and zvcapture, which captures the show to a video file with its music.")
+endif()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "picture show driven by its music
 zelvorant by trevosk is a self-running picture show: its tracker module picks
 one of ten pictures with every order and fades it in and out with the rows,
 in full screen or in a window. The show ends by itself as the music slows down
 and fades out.
 .
-The package also holds zvpak, the tool that makes, lists, unpacks and checks
-the show's archives, so that you can make a show of your own pictures and
-music.")
+The package also holds ${zv_tools_text}")
 include(CPack)
