@@ -3,28 +3,23 @@
 #include "platform/bass.h"
 
 #include <SDL.h>
-#include <libopenmpt/libopenmpt.hpp>
 
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <sstream>
-#include <vector>
+
+#include "platform/module_render.h"
 
 using Clock = std::chrono::steady_clock;
 
 // Output buffers are kept short: the position heard is at most one buffer behind the one
 // rendered, and reported as the one heard.
 constexpr uint16_t buffer_frames = 512;
-// The module is rendered in slices this long; the position is read at the start of each, so
-// a reported position is never more than a slice off, and never past the module's end.
-constexpr uint32_t slice_frames = 128;
 constexpr int32_t min_rate = 100;      // playback rates a channel accepts, in Hz
 constexpr int32_t max_rate = 100000;
 constexpr uint32_t min_mix_rate = 8000; // mixing rates BASS_Init accepts
 constexpr uint32_t max_mix_rate = 192000;
-constexpr double end_margin_seconds = 0.002;
 constexpr double slide_seconds = 1.0;
 // A slide on an output that has stalled must still end: after this long it is over.
 constexpr double slide_limit_seconds = 2.0;
@@ -37,83 +32,15 @@ static int32_t device = 0;
 static uint32_t mix_rate = 0;
 static SDL_AudioDeviceID sdl_device = 0;
 
-static openmpt::module* module = nullptr;
-static std::vector<uint8_t>* module_bytes = nullptr; // kept while the module lives
 static uint32_t module_handle = 0;
-static double module_seconds = 0;        // how long the module plays, by libopenmpt's reckoning
 static uint32_t next_handle = 1;
-static bool playing = false;            // BASS_MusicPlay has run and the end is not reached
-static uint32_t rendered_position = 0;  // at the start of the slice rendered last
 static uint32_t queued_position = 0;   // at the start of the buffer last handed to SDL
 static uint32_t heard_position = 0;
-static int32_t play_rate = 0;           // Hz; the mix rate plays the module as written
-static float channel_volume = 1;
-static float channel_panning = 0;       // -1 left .. 1 right
-
-static float master_volume = 1;         // the whole output's; what a slide changes
-static float slide_target = 1;
-static float slide_step = 0;            // per frame
-static uint64_t slide_frames_left = 0;
 static Clock::time_point slide_began;
 
 static Clock::time_point clock_origin;  // no-sound device: when output started
 static uint64_t clock_frames = 0;       // no-sound device: frames "played" since then
 static float* scratch = nullptr;        // no-sound device: where its output goes
-
-static uint32_t pack_position(int32_t order, int32_t row)
-{
-    return (uint32_t(row) & 0xFFFF) << 16 | (uint32_t(order) & 0xFFFF);
-}
-
-// Renders `frames` stereo frames into `out`: the module at its playback rate, through the
-// channel's volume and panning and the master volume with its slide; silence when nothing
-// plays. Returns the position at the start of what it rendered. Caller holds `lock`.
-static uint32_t render(float* out, uint32_t frames)
-{
-    std::memset(out, 0, sizeof(float) * 2 * frames);
-    uint32_t first_position = rendered_position;
-    for (uint32_t done = 0; done < frames && module && playing;) {
-        uint32_t count = frames - done < slice_frames ? frames - done : slice_frames;
-        float* slice = out + 2 * done;
-        size_t got = 0;
-        try {
-            // libopenmpt renders a moment past the end and reports order 0 there; the end is
-            // where its own timing puts it, less the rounding of ticks to whole samples.
-            if (module->get_position_seconds() >= module_seconds - end_margin_seconds) {
-                playing = false;
-                break;
-            }
-            rendered_position =
-                pack_position(module->get_current_order(), module->get_current_row());
-            if (done == 0)
-                first_position = rendered_position;
-            // Slowed down like a tape: more samples of the music per second of output.
-            int32_t render_rate = int32_t(int64_t(mix_rate) * mix_rate / play_rate);
-            got = module->read_interleaved_stereo(render_rate, count, slice);
-        } catch (...) {
-            got = 0; // a module that cannot be rendered further has ended
-        }
-        if (got < count)
-            playing = false; // the end: the position stays on the last slice rendered
-        float left = channel_volume * (channel_panning > 0 ? 1 - channel_panning : 1);
-        float right = channel_volume * (channel_panning < 0 ? 1 + channel_panning : 1);
-        for (size_t i = 0; i < got; ++i) {
-            slice[2 * i] *= left;
-            slice[2 * i + 1] *= right;
-        }
-        done += count;
-    }
-    for (uint32_t i = 0; i < frames; ++i) {
-        if (slide_frames_left > 0) {
-            master_volume += slide_step;
-            if (--slide_frames_left == 0)
-                master_volume = slide_target;
-        }
-        out[2 * i] *= master_volume;
-        out[2 * i + 1] *= master_volume;
-    }
-    return first_position;
-}
 
 static void SDLCALL fill_output(void*, Uint8* stream, int length)
 {
@@ -121,7 +48,7 @@ static void SDLCALL fill_output(void*, Uint8* stream, int length)
     // SDL asks for the next buffer as the one handed over before starts to play.
     heard_position = queued_position;
     queued_position =
-        render(reinterpret_cast<float*>(stream), uint32_t(length) / (2 * sizeof(float)));
+        render_frames(reinterpret_cast<float*>(stream), uint32_t(length) / (2 * sizeof(float)));
 }
 
 // No-sound device: renders what the wall clock says has been played since the last call,
@@ -135,10 +62,10 @@ static void advance_clock()
     while (clock_frames < due) {
         uint64_t left = due - clock_frames;
         uint32_t count = left < buffer_frames ? uint32_t(left) : buffer_frames;
-        render(scratch, count);
+        render_frames(scratch, count);
         clock_frames += count;
     }
-    heard_position = rendered_position;
+    heard_position = render_position();
 }
 
 static bool open_default_output()
@@ -169,18 +96,14 @@ static bool open_default_output()
 
 static void release_module()
 {
-    delete module;
-    module = nullptr;
-    delete module_bytes;
-    module_bytes = nullptr;
+    render_unload();
     module_handle = 0;
-    playing = false;
-    rendered_position = queued_position = heard_position = 0;
+    queued_position = heard_position = 0;
 }
 
 static bool is_loaded(uint32_t handle)
 {
-    return started && module && handle != 0 && handle == module_handle;
+    return started && render_has_module() && handle != 0 && handle == module_handle;
 }
 
 uint32_t BASS_GetVersion()
@@ -207,39 +130,22 @@ int32_t BASS_Init(int32_t requested_device, uint32_t rate, uint32_t, void*)
     device = requested_device;
     started = true;
     output_running = false;
-    master_volume = slide_target = 1;
-    slide_frames_left = 0;
+    render_slide_volume(1, 0);
     return 1;
 }
 
 uint32_t BASS_MusicLoad(const void* data, uint32_t length, uint32_t, uint32_t)
 {
     std::lock_guard<std::mutex> guard(lock);
-    if (!started || !data || length == 0)
+    if (!started)
         return 0;
-    std::vector<uint8_t>* bytes = nullptr;
-    openmpt::module* loaded = nullptr;
-    try {
-        const uint8_t* begin = static_cast<const uint8_t*>(data);
-        bytes = new std::vector<uint8_t>(begin, begin + length);
-        std::ostringstream remarks; // libopenmpt's comments on the file; nobody reads them
-        loaded = new openmpt::module(bytes->data(), bytes->size(), remarks);
-        module_seconds = loaded->get_duration_seconds();
-    } catch (...) {
-        delete loaded;
-        delete bytes; // a refused module leaves the one loaded before as it was
-        return 0;
-    }
     advance_clock();
-    release_module();
-    module = loaded;
-    module_bytes = bytes;
+    if (!render_load(data, length, mix_rate))
+        return 0;
     module_handle = next_handle++;
     if (next_handle == 0)
         next_handle = 1;
-    play_rate = int32_t(mix_rate);
-    channel_volume = 1;
-    channel_panning = 0;
+    queued_position = heard_position = 0;
     return module_handle;
 }
 
@@ -264,13 +170,9 @@ int32_t BASS_MusicPlay(uint32_t handle)
     if (!is_loaded(handle))
         return 0;
     advance_clock();
-    try {
-        module->set_position_order_row(0, 0);
-    } catch (...) {
+    if (!render_restart())
         return 0;
-    }
-    rendered_position = queued_position = heard_position = 0;
-    playing = true;
+    queued_position = heard_position = 0;
     return 1;
 }
 
@@ -289,7 +191,7 @@ uint32_t BASS_ChannelIsActive(uint32_t handle)
     if (!is_loaded(handle))
         return bass_stopped;
     advance_clock();
-    return playing ? bass_playing : bass_stopped;
+    return render_playing() ? bass_playing : bass_stopped;
 }
 
 int32_t BASS_ChannelSetAttributes(uint32_t handle, int32_t rate, int32_t volume, int32_t panning)
@@ -304,13 +206,13 @@ int32_t BASS_ChannelSetAttributes(uint32_t handle, int32_t rate, int32_t volume,
         return 0;
     advance_clock(); // the time so far played at the old rate
     if (rate == 0)
-        play_rate = int32_t(mix_rate);
+        render_set_rate(int32_t(mix_rate));
     else if (rate > 0)
-        play_rate = rate;
+        render_set_rate(rate);
     if (volume >= 0)
-        channel_volume = float(volume) / 100;
+        render_set_volume(float(volume) / 100);
     if (panning != -101)
-        channel_panning = float(panning) / 100;
+        render_set_panning(float(panning) / 100);
     return 1;
 }
 
@@ -320,14 +222,9 @@ int32_t BASS_SlideVolume(int32_t volume, int32_t, int32_t)
     if (!started || volume < 0 || volume > 100)
         return 0;
     advance_clock();
-    slide_target = float(volume) / 100;
-    if (!output_running) {
-        master_volume = slide_target; // nothing is heard, so nothing to wait for
-        slide_frames_left = 0;
-        return 1;
-    }
-    slide_frames_left = uint64_t(slide_seconds * mix_rate);
-    slide_step = (slide_target - master_volume) / float(slide_frames_left);
+    // Without output nothing is heard, so there is nothing to wait for.
+    render_slide_volume(float(volume) / 100,
+                        output_running ? uint64_t(slide_seconds * mix_rate) : 0);
     slide_began = Clock::now();
     return 1;
 }
@@ -335,15 +232,13 @@ int32_t BASS_SlideVolume(int32_t volume, int32_t, int32_t)
 int32_t BASS_IsSliding()
 {
     std::lock_guard<std::mutex> guard(lock);
-    if (!started || slide_frames_left == 0)
+    if (!started || render_slide_frames_left() == 0)
         return 0;
     advance_clock();
     double elapsed = std::chrono::duration<double>(Clock::now() - slide_began).count();
-    if (elapsed >= slide_limit_seconds) {
-        master_volume = slide_target;
-        slide_frames_left = 0;
-    }
-    return slide_frames_left > 0;
+    if (elapsed >= slide_limit_seconds)
+        render_finish_slide();
+    return render_slide_frames_left() > 0;
 }
 
 int32_t BASS_Free()
@@ -366,7 +261,7 @@ int32_t BASS_Free()
     started = false;
     output_running = false;
     device = 0;
-    slide_frames_left = 0;
+    render_finish_slide();
     return 1;
 }
 
