@@ -42,7 +42,12 @@ cleanup() {
 trap cleanup EXIT
 cp -a "$base/." "$root/"
 for m in proc sys dev dev/pts; do
-  mount --bind "/$m" "$root/$m"; mounted+=("$root/$m")
+  if ! mount --bind "/$m" "$root/$m"; then
+    # A container without the right to mount cannot host the root: say so and skip.
+    [ "$m" = proc ] && { echo "debian_install: cannot mount here; skipped" >&2; exit 77; }
+    exit 1
+  fi
+  mounted+=("$root/$m")
 done
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/games HOME=/root \
@@ -90,6 +95,14 @@ if grep -q 'error:' "$root/tmp/show.err"; then fail "the show stopped with an er
 [ "$code" -eq 124 ] || fail "the headless show ended with $code before its time: $(cat "$root/tmp/show.err")"
 echo "debian_install: headless show: exit $code after 5 s, stderr: $(tr '\n' ' ' < "$root/tmp/show.err")"
 [ -z "$(ls -A "$root/tmp/empty")" ] || fail "the show left files in its folder: $(ls -A "$root/tmp/empty")"
+
+# The menu entry starts the installed show, and its icon is in the theme's sizes.
+entry="$root/usr/share/applications/zelvorant.desktop"
+shown=$(sed -n 's/^Exec=sh -c "cd && exec \([^ "]*\).*/\1/p' "$entry" 2>/dev/null | head -n 1)
+[ -n "$shown" ] && [ -x "$root$shown" ] || fail "the menu entry does not start an installed program: $(grep Exec "$entry")"
+for size in 256 64; do
+  [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/zelvorant.png" ] || fail "no ${size}x${size} icon"
+done
 
 # A loose zelvorant.pak in the working directory wins over the installed one: here a broken one.
 in_root sh -c 'mkdir /tmp/loose && cd /tmp/loose && echo broken > zelvorant.pak &&
