@@ -11,6 +11,7 @@ packages=(
   libpng-dev  # the menu icon is drawn from the title picture at build time
   dpkg-dev lintian man-db desktop-file-utils  # scripts/package.sh builds and checks the .deb
   debootstrap  # tests/install/ installs the package into a clean Debian root
+  pulseaudio pulseaudio-utils openmpt123 stress-ng  # the music through a real sound server
 )
 
 missing=()
