@@ -85,9 +85,10 @@ in_root sh -c "cd /tmp/empty && zvpak verify $data" > "$root/tmp/verify.txt" 2>&
 grep -q 'all 11 members unpack' "$root/tmp/verify.txt" || fail "zvpak verify: $(cat "$root/tmp/verify.txt")"
 echo "debian_install: zvpak verify $data: $(tail -n 1 "$root/tmp/verify.txt")"
 
-# Headless: no display and no sound card, so the show must get past start-up on its own data.
+# Headless (SDL's dummy video with its software renderer: a minimal root has no OpenGL; no
+# sound card): the show must get past start-up on its own data.
 code=0
-in_root sh -c 'cd /tmp/empty && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 3 -s INT 5 zelvorant windowed' \
+in_root sh -c 'cd /tmp/empty && SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy timeout -k 3 -s INT 5 zelvorant windowed' \
   > "$root/tmp/show.out" 2> "$root/tmp/show.err" || code=$?
 if grep -q 'file not found' "$root/tmp/show.err"; then fail "the show did not find its data: $(cat "$root/tmp/show.err")"; fi
 if grep -q 'error:' "$root/tmp/show.err"; then fail "the show stopped with an error: $(cat "$root/tmp/show.err")"; fi
@@ -106,7 +107,7 @@ done
 
 # A loose zelvorant.pak in the working directory wins over the installed one: here a broken one.
 in_root sh -c 'mkdir /tmp/loose && cd /tmp/loose && echo broken > zelvorant.pak &&
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 3 5 zelvorant windowed' > "$root/tmp/loose.err" 2>&1 || true
+  SDL_VIDEODRIVER=dummy SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy timeout -k 3 5 zelvorant windowed' > "$root/tmp/loose.err" 2>&1 || true
 grep -qx 'error: zelvorant.pak is not a valid PAK file' "$root/tmp/loose.err" ||
   fail "the loose zelvorant.pak was not the one read: $(cat "$root/tmp/loose.err")"
 
