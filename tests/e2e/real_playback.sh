@@ -68,15 +68,21 @@ echo "$show_gaps" | grep extra
 echo "figure: the show through PulseAudio, $with_sound s: $(echo "$show_gaps" | tail -n 1)"
 # The music was heard: the recording holds the module's rests, and sound from start to end.
 echo "$show_gaps" | grep -qv extra || fail "the recording has none of the music's rests"
-awk -v s="$(echo "$show_gaps" | tail -n 1 | awk '{ print $8 }')" -v t="$with_sound" \
+awk -v s="$(echo "$show_gaps" | tail -n 1 | awk '{ print $9 }')" -v t="$with_sound" \
   'BEGIN { exit !(s > t - 10) }' || fail "the recording holds sound for less than the show's $with_sound s"
 
 # libopenmpt's own player, through the same server, for as long.
 start_recording "$work/player.wav"
+started=$EPOCHREALTIME
 openmpt123 --driver pulseaudio --batch --end-time "$with_sound" "$work/mooi.xm" >/dev/null 2>&1 ||
   fail "openmpt123 could not play through the server"
 stop_recording
-echo "figure: openmpt123 through PulseAudio: $("$build_dir/soundgaps" "$work/player.wav" --reference "$reference")"
+player_gaps=$("$build_dir/soundgaps" "$work/player.wav" --reference "$reference")
+echo "figure: openmpt123 through PulseAudio: $player_gaps"
+# This server starts playing a new stream a second or two after it opens, whoever plays: the
+# show opens its output before it loads its pictures, which hides some of that.
+echo "figure: the server first plays openmpt123's stream $(echo "$player_gaps" |
+  awk -v r=0.3 '{ printf "%.2f", $12 - r }') s after it started"
 
 # The same show without sound keeps the wall clock's time.
 started=$EPOCHREALTIME
@@ -91,7 +97,9 @@ player_extra=$(extra_gaps "$work/player.wav")
 [ "$show_extra" -le $((player_extra + 3)) ] ||
   fail "the show has $show_extra dropouts that the music does not have, openmpt123 $player_extra"
 echo "ok: $show_extra dropouts in the show, $player_extra in openmpt123"
-awk -v a="$with_sound" -v b="$without_sound" 'BEGIN { d = a - b; exit !(d < 1 && d > -1) }' ||
+# The server's start (above) and the output's delay, at the start and at the fade, are all the
+# difference there should be.
+awk -v a="$with_sound" -v b="$without_sound" 'BEGIN { d = a - b; exit !(d < 3 && d > -0.5) }' ||
   fail "with sound the show lasts $with_sound s, without $without_sound s"
 echo "ok: the show ends when it should with sound too"
 
