@@ -8,6 +8,9 @@ packages=(
   libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev zlib1g-dev
   xvfb xdotool x11-apps xauth
   xz-utils  # scripts/archive_sizes.sh compares with xz -9
+  libpng-dev  # the menu icon is drawn from the title picture at build time
+  dpkg-dev lintian man-db desktop-file-utils  # scripts/package.sh builds and checks the .deb
+  debootstrap  # tests/install/ installs the package into a clean Debian root
   pulseaudio pulseaudio-utils openmpt123 stress-ng  # the music through a real sound server
   libpulse-dev  # bench/av_sync.sh's reference avflash
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg  # zvcapture, and its tests' decoding

@@ -22,3 +22,11 @@ sanitized_skip="e2e.real_playback"
 # Pictures and the fade table live until the process ends by design; leak reports would be noise.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan "$sanitized_skip" -DZV_SANITIZE=ON -DZV_BENCH=OFF
+echo "== the Debian package: built, checked by lintian, installed into a clean Debian root"
+# The install needs root and Debian's archive; ZV_SKIP_INSTALL_TEST=1 leaves it out.
+if [ "$(id -u)" -eq 0 ] && [ "${ZV_SKIP_INSTALL_TEST:-0}" != 1 ]; then
+  bash scripts/package.sh --test
+else
+  echo "(not root or ZV_SKIP_INSTALL_TEST=1: the package is built and checked, not installed)"
+  bash scripts/package.sh
+fi

@@ -1,12 +1,21 @@
 // The mounted archive: the trailer at the archive's end, checked before anything trusts it.
 #include "res/pak.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "app/engine.h"
 
 char archive_name[16] = "";
+char archive_path[4096] = "";
+
+#ifndef ZV_INSTALLED_DATA_FOLDER
+#define ZV_INSTALLED_DATA_FOLDER ""
+#endif
+const char* installed_data_folder = ZV_INSTALLED_DATA_FOLDER;
 uint32_t entry_count = 0;
 PakEntry entries[pak_max_entries];
 
@@ -61,7 +70,22 @@ void pak_mount(const char* name)
 {
     if (std::strlen(name) > pak_max_archive_name)
         fatal_error("archive name too long (15 characters at most) [%s]", name);
+    std::string path = name;
     FILE* file = std::fopen(name, "rb");
+    // Only a file that is not there sends us to the installed copy: one that cannot be read
+    // is the user's and must not be silently replaced by another show.
+    const bool absent = !file && errno == ENOENT;
+    if (absent && installed_data_folder[0] && !std::strchr(name, '/')) {
+        path = std::string(installed_data_folder) + "/" + name;
+        if (path.size() < sizeof archive_path)
+            file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            std::error_code error;
+            const std::string here = std::filesystem::current_path(error).string();
+            std::fprintf(stderr, "%s is neither in the working directory (%s) nor in %s\n", name,
+                         here.c_str(), installed_data_folder);
+        }
+    }
     if (!file)
         fatal_error("file not found [%s]", name);
 
@@ -85,6 +109,12 @@ void pak_mount(const char* name)
     }
     std::fclose(file);
     if (count < 0 || !pak_load_directory(directory, uint32_t(count), directory_start))
-        fatal_error("%s is not a valid PAK file", name);
+        fatal_error("%s is not a valid PAK file", path.c_str());
     std::memcpy(archive_name, name, std::strlen(name) + 1);
+    std::memcpy(archive_path, path.c_str(), path.size() + 1);
+}
+
+FILE* open_archive()
+{
+    return archive_path[0] ? std::fopen(archive_path, "rb") : nullptr;
 }

@@ -1,6 +1,7 @@
 // The mounted archive: its name and its directory, read from the archive's trailer.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 // One directory entry; member i's packed bytes end where the directory starts, back_offset
 // bytes after their first byte.
@@ -21,12 +22,23 @@ constexpr uint32_t pak_max_archive_name = 15;
 
 // The mounted directory. Written only by mounting; open_resource reads it.
 extern char archive_name[16];              // the mounted archive's file name; empty before a mount
+extern char archive_path[4096];            // where it was opened: the name, or the data folder's copy
 extern uint32_t entry_count;               // valid slots in `entries`; 0 before a mount
 extern PakEntry entries[pak_max_entries];  // directory entry i in slot i
 
-// Mounts the archive `name`; fatal when it is missing, not valid, or its name is longer than
-// 15 characters.
+// The folder an installed show keeps its archive in, fixed when the program is built; empty
+// when there is none. Tests point it elsewhere.
+extern const char* installed_data_folder;
+
+// Mounts the archive `name` from the working directory. When that has no file of the name and
+// `name` is a bare file name, the copy in installed_data_folder is mounted instead; when that
+// is missing too, one line on stderr names both places before the fatal error. Fatal when it is
+// missing, not valid, or its name is longer than 15 characters.
 void pak_mount(const char* name);
+
+// The mounted archive opened read-only as raw bytes, from where it was mounted; null when it
+// cannot be opened (any more).
+FILE* open_archive();
 
 // The steps of mounting on bytes already read, for the tools and the fuzzers.
 // Checks an archive's last 8 bytes (entry count, magic in any letter case) against its length;

@@ -58,7 +58,7 @@ bool unpack_member(uint32_t index, uint8_t* destination)
 {
     if (index >= entry_count)
         return false;
-    FILE* archive = std::fopen(archive_name, "rb");
+    FILE* archive = open_archive();
     if (!archive)
         return false;
     const bool unpacked = read_member(archive, entries[index], destination);
@@ -108,7 +108,7 @@ MemFile open_resource(const char* name)
     const int32_t index = find_member(name);
     if (index < 0)
         fatal_error("file not found [%s]", name);
-    FILE* archive = std::fopen(archive_name, "rb");
+    FILE* archive = open_archive();
     if (!archive)
         return result; // the archive vanished after mounting: an open, empty file
     const PakEntry& entry = entries[index];

@@ -1,6 +1,7 @@
 // Mounting archives: the trailer is read from the end and checked before anything trusts it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,22 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// Points the installed data folder at `folder` (made under the test's working directory when
+// `make` is set) for as long as it lives.
+struct InstalledFolder {
+    std::string path;
+    const char* previous;
+    explicit InstalledFolder(const std::string& folder, bool make = false)
+        : path((std::filesystem::current_path() / folder).string()), previous(installed_data_folder)
+    {
+        if (make)
+            std::filesystem::create_directories(path);
+        installed_data_folder = path.c_str();
+    }
+    ~InstalledFolder() { installed_data_folder = previous; }
+    std::string file(const char* name) const { return path + "/" + name; }
+};
 
 TEST(PakMount, TheSmallestCompleteArchive)
 {
@@ -114,6 +131,7 @@ TEST(PakMount, EmptyDirectoryMountsAndFindsNothing)
 TEST(PakMount, MissingArchiveIsNotFound)
 {
     TempDir dir;
+    InstalledFolder installed("nothing-installed-here");
     EXPECT_EXIT(pak_mount("zelvorant.pak"), ::testing::ExitedWithCode(1), "error: file not found \\[zelvorant.pak\\]");
 }
 
@@ -168,6 +186,87 @@ TEST(PakMount, MountingAgainReplacesTheDirectory)
     EXPECT_EQ(entry_count, 1u);
     EXPECT_EQ(find_member("b"), -1); // slot 1 still holds b, but beyond the count
     EXPECT_EQ(find_member("c"), 0);
+}
+
+// The working directory's archive first; only when it has none, the installed one.
+TEST(PakMountInstalled, WorkingDirectoryArchiveWinsOverTheInstalledOne)
+{
+    TempDir dir;
+    InstalledFolder installed("usr/share/games/zelvorant", true);
+    write_file(installed.file("zelvorant.pak").c_str(), make_archive({{"mooi.xm", packed_letter('i'), 1}}));
+    write_file("zelvorant.pak", make_archive({{"mooi.xm", packed_letter('w'), 1}}));
+    pak_mount("zelvorant.pak");
+    EXPECT_STREQ(archive_path, "zelvorant.pak");
+    MemFile file = open_resource("mooi.xm");
+    ASSERT_EQ(file.size, 1u);
+    EXPECT_EQ(file.data[0], 'w');
+    close_resource(file);
+}
+
+TEST(PakMountInstalled, InstalledArchiveWhenTheWorkingDirectoryHasNone)
+{
+    TempDir dir;
+    InstalledFolder installed("usr/share/games/zelvorant", true);
+    write_file(installed.file("zelvorant.pak").c_str(),
+               make_archive({{"mooi.xm", packed_letter('i'), 1}, {"tit.jpg", packed_abc(), 3}}));
+    pak_mount("zelvorant.pak");
+    EXPECT_STREQ(archive_name, "zelvorant.pak");
+    EXPECT_EQ(archive_path, installed.file("zelvorant.pak"));
+    MemFile member = open_resource("mooi.xm");
+    ASSERT_EQ(member.size, 1u);
+    EXPECT_EQ(member.data[0], 'i');
+    close_resource(member);
+    // A loose file in the working directory still wins over the installed archive's member.
+    write_file("tit.jpg", {'l', 'o', 'o', 's', 'e'});
+    MemFile loose = open_resource("tit.jpg");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(loose.data), loose.size), "loose");
+    close_resource(loose);
+    std::vector<uint8_t> unpacked(3);
+    ASSERT_TRUE(unpack_member(uint32_t(find_member("tit.jpg")), unpacked.data()));
+    EXPECT_EQ(std::string(unpacked.begin(), unpacked.end()), "abc");
+}
+
+TEST(PakMountInstalled, NeitherPlaceNamesBothBeforeTheFatalError)
+{
+    TempDir dir;
+    InstalledFolder installed("usr/share/games/zelvorant", true);
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EXIT(pak_mount("zelvorant.pak"), ::testing::ExitedWithCode(1),
+                "^zelvorant.pak is neither in the working directory \\(" + here + "\\) nor in " +
+                    installed.path + "\n(.*\n)*error: file not found \\[zelvorant.pak\\]\n");
+}
+
+TEST(PakMountInstalled, OnlyBareNamesLookInTheInstalledFolder)
+{
+    TempDir dir;
+    InstalledFolder installed("share", true);
+    std::filesystem::create_directories("share/sub");
+    write_file("share/sub/z.pak", make_archive({{"a", packed_letter('a'), 1}}));
+    write_file(installed.file("z.pak").c_str(), make_archive({{"a", packed_letter('a'), 1}}));
+    // A name with a folder means that file, nowhere else; a bare name finds the installed copy.
+    EXPECT_EXIT(pak_mount("sub/z.pak"), ::testing::ExitedWithCode(1), "^error: file not found \\[sub/z.pak\\]");
+    pak_mount("z.pak");
+    EXPECT_EQ(archive_path, installed.file("z.pak"));
+    pak_mount("share/sub/z.pak");
+    EXPECT_STREQ(archive_path, "share/sub/z.pak");
+}
+
+TEST(PakMountInstalled, NoInstalledFolderNoExtraLine)
+{
+    TempDir dir;
+    const char* previous = installed_data_folder;
+    installed_data_folder = "";
+    EXPECT_EXIT(pak_mount("zelvorant.pak"), ::testing::ExitedWithCode(1), "^error: file not found \\[zelvorant.pak\\]");
+    installed_data_folder = previous;
+}
+
+TEST(PakMountInstalled, AnInvalidInstalledArchiveIsNamedByItsPath)
+{
+    TempDir dir;
+    InstalledFolder installed("data", true);
+    write_file(installed.file("zelvorant.pak").c_str(), {'n', 'o', 't', ' ', 'a', ' ', 'p', 'a', 'k'});
+    EXPECT_EXIT(pak_mount("zelvorant.pak"), ::testing::ExitedWithCode(1),
+                "error: " + installed.file("zelvorant.pak") + " is not a valid PAK file");
 }
 
 TEST(PakLoadDirectory, StepsOnBytesInMemory)
