@@ -8,6 +8,9 @@ packages=(
   libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev zlib1g-dev
   xvfb xdotool x11-apps xauth
   xz-utils  # scripts/archive_sizes.sh compares with xz -9
+  # The show for web browsers (scripts/web.sh): emscripten and Node build it, dpkg-dev fetches
+  # the libraries' Debian sources, Chromium and its WebDriver test it.
+  emscripten nodejs ninja-build dpkg-dev chromium chromium-driver
 )
 
 missing=()
