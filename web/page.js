@@ -109,6 +109,7 @@
         stats.state = "ended";
         const module = instance;
         handOverFiles(module);
+        // SDL closes its audio context with the device; one left open would keep playing.
         if (module.SDL2 && module.SDL2.audioContext)
           module.SDL2.audioContext.close();
         if (stats.error === null)

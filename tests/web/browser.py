@@ -112,6 +112,14 @@ class Browser:
         self.session = "/session/" + session["sessionId"]
         self.command("POST", "/goog/cdp/execute", {"cmd": "Browser.setDownloadBehavior", "params": {
             "behavior": "allow", "downloadPath": downloads}})
+        # The page's own area exactly 640 x 480, so that the canvas holds the frame pixel for pixel.
+        for _ in range(3):
+            inner = self.run("return [window.innerWidth, window.innerHeight];")
+            if inner == [WIDTH, HEIGHT]:
+                break
+            rect = self.command("GET", "/window/rect")
+            self.command("POST", "/window/rect", {"width": rect["width"] + WIDTH - inner[0],
+                                                  "height": rect["height"] + HEIGHT - inner[1]})
 
     def request(self, method, path, body=None):
         data = json.dumps(body).encode() if body is not None else None
@@ -224,8 +232,9 @@ def damaged_archives(desktop_build, work, archive):
     with open(cut, "wb") as f:
         f.write(data[:len(data) // 3])
     members = os.path.join(work, "members")
-    subprocess.run([os.path.join(desktop_build, "zvpak"), "extract", archive, "-C", members],
-                   check=True, capture_output=True)
+    os.makedirs(members)
+    subprocess.run([os.path.join(desktop_build, "zvpak"), "extract", os.path.basename(archive),
+                    "-C", members], cwd=os.path.dirname(archive), check=True, capture_output=True)
     with open(os.path.join(members, "zoja.pcx"), "r+b") as f:
         f.seek(0)
         f.write(b"\x00" * 128)  # no PCX header
@@ -234,6 +243,13 @@ def damaged_archives(desktop_build, work, archive):
     subprocess.run([os.path.join(desktop_build, "zvpak"), "create", bad_picture] + names,
                    cwd=members, check=True, capture_output=True)
     return [("a cut-off archive", cut), ("an archive with a damaged picture", bad_picture)]
+
+
+def showframe(desktop_build, archive, picture, *positions):
+    """showframe's verdict on `picture` (its archive named as the show would: short, relative)."""
+    return subprocess.run([os.path.join(desktop_build, "showframe"), os.path.basename(archive),
+                           "tga", os.path.abspath(picture)] + ["%d:%d" % p for p in positions],
+                          cwd=os.path.dirname(archive), capture_output=True, text=True)
 
 
 def test_testshow(browser, server_url, desktop_build, archive, work, downloads):
@@ -263,8 +279,7 @@ def test_testshow(browser, server_url, desktop_build, archive, work, downloads):
             " return btoa(s);"))
         canvas_tga = os.path.join(work, "canvas.tga")
         write_tga(canvas_tga, pixels, WIDTH, HEIGHT)
-        shown = subprocess.run([os.path.join(desktop_build, "showframe"), archive, "tga",
-                                canvas_tga, "%d:%d" % HELD], capture_output=True, text=True)
+        shown = showframe(desktop_build, archive, canvas_tga, HELD)
         check(shown.returncode == 0, "the canvas shows exactly the show's frame of %d:%d" % HELD,
               shown.stdout + shown.stderr)
 
@@ -280,9 +295,7 @@ def test_testshow(browser, server_url, desktop_build, archive, work, downloads):
             time.sleep(0.1)
         if check(bool(path) and os.path.exists(path), "F1 hands the frame over as a download",
                  repr(got)):
-            shown = subprocess.run([os.path.join(desktop_build, "showframe"), archive, "tga", path,
-                                    "%d:%d" % HELD, "%d:%d" % (HELD[0], HELD[1] + 1)],
-                                   capture_output=True, text=True)
+            shown = showframe(desktop_build, archive, path, HELD, (HELD[0], HELD[1] + 1))
             check(shown.returncode == 0, "the downloaded screenshot %s is the frame shown" % got,
                   shown.stdout + shown.stderr)
     else:
@@ -308,12 +321,13 @@ def test_testshow(browser, server_url, desktop_build, archive, work, downloads):
           "%.2f s of music in %.2f s" % (music_seconds, seconds))
     check(abs((audio_last - audio_first) - seconds) < 0.4, "the audio clock runs in real time")
 
+    browser.run("window.heard = window.zelvorant.module.SDL2.audioContext;")
     browser.press("Escape")
     s = browser.wait("const z = window.zelvorant; return z.exitCode !== null &&"
                      " !document.getElementById('again').hidden &&"
                      " document.getElementById('message').textContent;", 10)
     check(s == "The show has ended.", "Esc ends the show and the page says so", repr(s))
-    check(browser.run("return window.zelvorant.module.SDL2.audioContext.state;") == "closed",
+    check(browser.run("return window.heard.state;") == "closed",
           "the ended show's audio is closed")
     ready = browser.wait("return window.zelvorant.state === 'ready';", 20)
     browser.click("#again")
