@@ -1,35 +1,55 @@
 // The sound library over libopenmpt (decoding) and SDL2 audio (output), with a no-sound
 // device of its own whose music keeps wall-clock time.
+//
+// On a sound card a thread of the library's own renders the module ahead into a ring that
+// SDL's audio callback only copies from: the callback never renders and never waits for the
+// show's thread, so a busy machine may delay the rendering but not the output. Because the
+// rendering runs ahead of the output, the position the show is told is worked out from what
+// is heard: the callback notes when it hands each buffer over, and the frame heard now follows
+// from that moment, the clock and the output's delay.
 #include "platform/bass.h"
 
 #include <SDL.h>
-#include <libopenmpt/libopenmpt.hpp>
+#include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <sstream>
-#include <vector>
+#include <string>
+#include <thread>
+
+#include "platform/module_render.h"
 
 using Clock = std::chrono::steady_clock;
 
-// Output buffers are kept short: the position heard is at most one buffer behind the one
-// rendered, and reported as the one heard.
-constexpr uint16_t buffer_frames = 512;
-// The module is rendered in slices this long; the position is read at the start of each, so
-// a reported position is never more than a slice off, and never past the module's end.
-constexpr uint32_t slice_frames = 128;
 constexpr int32_t min_rate = 100;      // playback rates a channel accepts, in Hz
 constexpr int32_t max_rate = 100000;
 constexpr uint32_t min_mix_rate = 8000; // mixing rates BASS_Init accepts
 constexpr uint32_t max_mix_rate = 192000;
-constexpr double end_margin_seconds = 0.002;
 constexpr double slide_seconds = 1.0;
 // A slide on an output that has stalled must still end: after this long it is over.
 constexpr double slide_limit_seconds = 2.0;
+// The no-sound device renders the wall clock's frames in pieces of at most this many.
+constexpr uint32_t clock_piece_frames = 512;
 
-// Everything below is shared with SDL's audio thread and guarded by `lock`.
+// SDL's buffer: what each callback hands over.
+constexpr uint16_t device_buffer_frames = 1024;
+// What the sound server is asked to hold beyond it. Sound servers wake their clients late on a
+// busy machine; players of modules keep this much queued so that such a wake-up is not heard.
+constexpr uint32_t server_latency_ms = 150;
+// How far the rendering keeps ahead of the callback: as long as a late wake-up of the rendering
+// thread on a busy machine, and no longer, since a change of rate is heard this much later.
+constexpr uint32_t render_ahead_frames = 8192;
+constexpr uint32_t ring_frames = 32768; // a power of two, well above the lead plus one buffer
+// Positions of the rendered slices, kept long enough for any frame between heard and rendered.
+constexpr uint32_t mark_count = 2 * ring_frames / render_slice_frames;
+constexpr uint64_t no_frame = UINT64_MAX;
+
+// Shared by the show's thread and the rendering thread: the renderer and everything below.
 static std::mutex lock;
 static bool started = false;
 static bool output_running = false;     // BASS_Start has run
@@ -37,91 +57,223 @@ static int32_t device = 0;
 static uint32_t mix_rate = 0;
 static SDL_AudioDeviceID sdl_device = 0;
 
-static openmpt::module* module = nullptr;
-static std::vector<uint8_t>* module_bytes = nullptr; // kept while the module lives
 static uint32_t module_handle = 0;
-static double module_seconds = 0;        // how long the module plays, by libopenmpt's reckoning
 static uint32_t next_handle = 1;
-static bool playing = false;            // BASS_MusicPlay has run and the end is not reached
-static uint32_t rendered_position = 0;  // at the start of the slice rendered last
-static uint32_t queued_position = 0;   // at the start of the buffer last handed to SDL
-static uint32_t heard_position = 0;
-static int32_t play_rate = 0;           // Hz; the mix rate plays the module as written
-static float channel_volume = 1;
-static float channel_panning = 0;       // -1 left .. 1 right
-
-static float master_volume = 1;         // the whole output's; what a slide changes
-static float slide_target = 1;
-static float slide_step = 0;            // per frame
-static uint64_t slide_frames_left = 0;
 static Clock::time_point slide_began;
 
 static Clock::time_point clock_origin;  // no-sound device: when output started
 static uint64_t clock_frames = 0;       // no-sound device: frames "played" since then
 static float* scratch = nullptr;        // no-sound device: where its output goes
 
-static uint32_t pack_position(int32_t order, int32_t row)
+// The ring. The rendering thread alone writes frames and advances ring_written; the callback
+// alone reads them and advances ring_read. Frames count from the device's opening.
+static float ring[2 * ring_frames];
+static std::atomic<uint64_t> ring_written{0};
+static std::atomic<uint64_t> ring_read{0};
+// The position at the start of each rendered slice, by slice number modulo mark_count.
+static std::atomic<uint32_t> slice_positions[mark_count];
+// The ring frames where the module started (BASS_MusicPlay) and where its end was rendered.
+static std::atomic<uint64_t> play_start_frame{no_frame};
+static std::atomic<uint64_t> end_frame{no_frame};
+
+static std::thread render_thread;
+static std::atomic<bool> render_thread_stop{false};
+
+// Sound card: the whole output's volume, applied as the callback hands frames over rather
+// than as they are rendered, so that a slide is heard one output delay after it is asked for
+// and not a render lead later too. A slide goes from `from` at ring frame `first_frame` to `to`
+// over `frames` frames. The show's thread fills the slot the callback is not reading, then
+// makes it current; slides come seconds apart, so the callback is long done with a slot before
+// it is filled again.
+struct VolumeSlide {
+    std::atomic<uint64_t> first_frame{0};
+    std::atomic<uint64_t> frames{0};
+    std::atomic<float> from{1};
+    std::atomic<float> to{1};
+};
+static VolumeSlide volume_slides[2];
+static std::atomic<int> current_slide{0};
+
+static float slide_volume_at(const VolumeSlide& slide, uint64_t frame)
 {
-    return (uint32_t(row) & 0xFFFF) << 16 | (uint32_t(order) & 0xFFFF);
+    uint64_t first = slide.first_frame.load(std::memory_order_relaxed);
+    uint64_t frames = slide.frames.load(std::memory_order_relaxed);
+    float from = slide.from.load(std::memory_order_relaxed);
+    float to = slide.to.load(std::memory_order_relaxed);
+    if (frame < first)
+        return from;
+    if (frame - first >= frames)
+        return to;
+    return from + (to - from) * float(frame - first) / float(frames);
 }
 
-// Renders `frames` stereo frames into `out`: the module at its playback rate, through the
-// channel's volume and panning and the master volume with its slide; silence when nothing
-// plays. Returns the position at the start of what it rendered. Caller holds `lock`.
-static uint32_t render(float* out, uint32_t frames)
+static void start_volume_slide(float to, uint64_t frames)
 {
-    std::memset(out, 0, sizeof(float) * 2 * frames);
-    uint32_t first_position = rendered_position;
-    for (uint32_t done = 0; done < frames && module && playing;) {
-        uint32_t count = frames - done < slice_frames ? frames - done : slice_frames;
-        float* slice = out + 2 * done;
-        size_t got = 0;
-        try {
-            // libopenmpt renders a moment past the end and reports order 0 there; the end is
-            // where its own timing puts it, less the rounding of ticks to whole samples.
-            if (module->get_position_seconds() >= module_seconds - end_margin_seconds) {
-                playing = false;
-                break;
-            }
-            rendered_position =
-                pack_position(module->get_current_order(), module->get_current_row());
-            if (done == 0)
-                first_position = rendered_position;
-            // Slowed down like a tape: more samples of the music per second of output.
-            int32_t render_rate = int32_t(int64_t(mix_rate) * mix_rate / play_rate);
-            got = module->read_interleaved_stereo(render_rate, count, slice);
-        } catch (...) {
-            got = 0; // a module that cannot be rendered further has ended
-        }
-        if (got < count)
-            playing = false; // the end: the position stays on the last slice rendered
-        float left = channel_volume * (channel_panning > 0 ? 1 - channel_panning : 1);
-        float right = channel_volume * (channel_panning < 0 ? 1 + channel_panning : 1);
-        for (size_t i = 0; i < got; ++i) {
-            slice[2 * i] *= left;
-            slice[2 * i + 1] *= right;
-        }
-        done += count;
+    const VolumeSlide& now = volume_slides[current_slide.load(std::memory_order_relaxed)];
+    uint64_t first = ring_read.load(std::memory_order_acquire);
+    VolumeSlide& next = volume_slides[1 - current_slide.load(std::memory_order_relaxed)];
+    next.from.store(slide_volume_at(now, first), std::memory_order_relaxed);
+    next.to.store(to, std::memory_order_relaxed);
+    next.first_frame.store(first, std::memory_order_relaxed);
+    next.frames.store(frames, std::memory_order_relaxed);
+    current_slide.store(1 - current_slide.load(std::memory_order_relaxed),
+                        std::memory_order_release);
+}
+
+static uint64_t volume_slide_end()
+{
+    const VolumeSlide& slide = volume_slides[current_slide.load(std::memory_order_acquire)];
+    return slide.first_frame.load(std::memory_order_relaxed) +
+           slide.frames.load(std::memory_order_relaxed);
+}
+
+// The buffer the callback handed over last: its first ring frame, its length and when, in
+// nanoseconds of the steady clock (0: none yet). The callback writes them between two steps
+// of handover_count, which is odd meanwhile; a reader that sees the count change reads again.
+// No lock: the show's thread, preempted while holding one, would stall the output.
+static std::atomic<uint32_t> handover_count{0};
+static std::atomic<uint64_t> handover_first_frame{0};
+static std::atomic<uint64_t> handover_frames{0};
+static std::atomic<int64_t> handover_time{0};
+static uint64_t output_delay_frames = 0; // from a buffer's handover to its first frame heard
+static uint64_t heard_frame = 0;         // the show's thread's last answer; never goes back
+
+// Renders one slice into the ring and notes its position, and where the end was rendered.
+// Caller holds `lock`; only one thread at a time renders.
+static void render_slice()
+{
+    uint64_t first = ring_written.load(std::memory_order_relaxed);
+    bool was_playing = render_playing();
+    float* out = ring + 2 * (first % ring_frames);
+    uint32_t position = render_frames(out, render_slice_frames);
+    slice_positions[(first / render_slice_frames) % mark_count].store(position,
+                                                                      std::memory_order_relaxed);
+    if (was_playing && !render_playing())
+        end_frame.store(first + render_slice_frames, std::memory_order_relaxed);
+    ring_written.store(first + render_slice_frames, std::memory_order_release);
+}
+
+// Renders until the ring holds `lead` frames beyond what the callback has taken, or as much
+// as fits, or `slices` slices at most. Whether it rendered all of them. Caller holds `lock`.
+static bool top_up_ring(uint64_t lead, int slices)
+{
+    for (int i = 0; i < slices; ++i) {
+        uint64_t queued = ring_written.load(std::memory_order_relaxed) -
+                          ring_read.load(std::memory_order_acquire);
+        if (!render_playing() || queued >= lead || queued + render_slice_frames > ring_frames)
+            return false;
+        render_slice();
     }
-    for (uint32_t i = 0; i < frames; ++i) {
-        if (slide_frames_left > 0) {
-            master_volume += slide_step;
-            if (--slide_frames_left == 0)
-                master_volume = slide_target;
+    return true;
+}
+
+static void render_loop()
+{
+    // SDL raises the callback's thread the same way; rendering must keep up with it.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
+    while (!render_thread_stop.load(std::memory_order_relaxed)) {
+        bool more;
+        {
+            // A few slices at a time, so the show's thread never waits long for the lock.
+            std::lock_guard<std::mutex> guard(lock);
+            more = top_up_ring(render_ahead_frames, 8);
         }
-        out[2 * i] *= master_volume;
-        out[2 * i + 1] *= master_volume;
+        // Ahead far enough, or nothing to play: the callback takes a buffer in 23 ms.
+        if (!more)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return first_position;
 }
 
 static void SDLCALL fill_output(void*, Uint8* stream, int length)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    // SDL asks for the next buffer as the one handed over before starts to play.
-    heard_position = queued_position;
-    queued_position =
-        render(reinterpret_cast<float*>(stream), uint32_t(length) / (2 * sizeof(float)));
+    float* out = reinterpret_cast<float*>(stream);
+    uint64_t frames = uint64_t(length) / (2 * sizeof(float));
+#ifdef __EMSCRIPTEN__
+    // A page has no threads to spare: the callback runs on the page's one thread, between
+    // frames of the show, and renders what it hands over itself.
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        top_up_ring(frames, int(ring_frames / render_slice_frames));
+    }
+#endif
+    uint64_t first = ring_read.load(std::memory_order_relaxed);
+    uint64_t available = ring_written.load(std::memory_order_acquire) - first;
+    uint64_t taken = available < frames ? available : frames;
+    for (uint64_t done = 0; done < taken;) {
+        uint64_t at = (first + done) % ring_frames;
+        uint64_t run = ring_frames - at < taken - done ? ring_frames - at : taken - done;
+        std::memcpy(out + 2 * done, ring + 2 * at, run * 2 * sizeof(float));
+        done += run;
+    }
+    const VolumeSlide& slide = volume_slides[current_slide.load(std::memory_order_acquire)];
+    if (slide_volume_at(slide, first) != 1 || slide_volume_at(slide, first + taken) != 1) {
+        for (uint64_t i = 0; i < taken; ++i) {
+            float volume = slide_volume_at(slide, first + i);
+            out[2 * i] *= volume;
+            out[2 * i + 1] *= volume;
+        }
+    }
+    // Nothing rendered in time (or nothing plays): silence, rather than waiting for it.
+    std::memset(out + 2 * taken, 0, (frames - taken) * 2 * sizeof(float));
+    ring_read.store(first + taken, std::memory_order_release);
+    int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      Clock::now().time_since_epoch()).count();
+    handover_count.fetch_add(1, std::memory_order_acq_rel);
+    handover_first_frame.store(first, std::memory_order_relaxed);
+    handover_frames.store(taken, std::memory_order_relaxed);
+    handover_time.store(now, std::memory_order_relaxed);
+    handover_count.fetch_add(1, std::memory_order_release);
+}
+
+// Sound card: the ring frame being heard now, from the last handover, never going back and
+// never past what was handed over. Caller holds `lock`.
+static uint64_t heard_frame_now()
+{
+    uint64_t first, frames;
+    int64_t time;
+    for (uint32_t count;;) {
+        count = handover_count.load(std::memory_order_acquire);
+        first = handover_first_frame.load(std::memory_order_relaxed);
+        frames = handover_frames.load(std::memory_order_relaxed);
+        time = handover_time.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (count % 2 == 0 && count == handover_count.load(std::memory_order_relaxed))
+            break;
+    }
+    if (time == 0)
+        return heard_frame;
+    int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      Clock::now().time_since_epoch()).count();
+    int64_t frame = int64_t(first) + (now - time) * int64_t(mix_rate) / 1000000000 -
+                    int64_t(output_delay_frames);
+    int64_t last_handed = int64_t(first + frames);
+    if (frame > last_handed)
+        frame = last_handed;
+    if (frame > int64_t(heard_frame))
+        heard_frame = uint64_t(frame);
+    return heard_frame;
+}
+
+// Sound card: whether the module is heard playing at ring frame `frame`, and where.
+static bool heard_playing(uint64_t frame)
+{
+    uint64_t start = play_start_frame.load(std::memory_order_relaxed);
+    return start != no_frame && frame >= start && frame < end_frame.load(std::memory_order_relaxed);
+}
+
+static uint32_t heard_position(uint64_t frame)
+{
+    uint64_t start = play_start_frame.load(std::memory_order_relaxed);
+    if (start == no_frame || frame < start)
+        return 0;
+    uint64_t end = end_frame.load(std::memory_order_relaxed);
+    if (frame >= end)
+        frame = end - 1; // the last slice rendered stays the position
+    uint64_t written = ring_written.load(std::memory_order_acquire);
+    if (frame >= written)
+        return render_position(); // not rendered yet: only when the output has stalled
+    return slice_positions[(frame / render_slice_frames) % mark_count].load(
+        std::memory_order_relaxed);
 }
 
 // No-sound device: renders what the wall clock says has been played since the last call,
@@ -134,53 +286,99 @@ static void advance_clock()
     uint64_t due = uint64_t(elapsed * mix_rate);
     while (clock_frames < due) {
         uint64_t left = due - clock_frames;
-        uint32_t count = left < buffer_frames ? uint32_t(left) : buffer_frames;
-        render(scratch, count);
+        uint32_t count = left < clock_piece_frames ? uint32_t(left) : clock_piece_frames;
+        render_frames(scratch, count);
         clock_frames += count;
     }
-    heard_position = rendered_position;
+}
+
+// The ALSA library reports every device it fails to open on the error stream, many lines on a
+// machine without a sound card, before SDL moves on. Its reports go nowhere here: SDL's own
+// error says the same in one line. SDL loads the library itself; this finds the same copy.
+#ifndef __EMSCRIPTEN__
+static void ignore_alsa_report(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+static void silence_alsa_reports()
+{
+#ifndef __EMSCRIPTEN__
+    using Handler = decltype(&ignore_alsa_report);
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa)
+        return;
+    auto set_handler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set_handler)
+        set_handler(ignore_alsa_report);
+#endif
 }
 
 static bool open_default_output()
 {
+    silence_alsa_reports();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     // These drivers play to nowhere and keep poor time; the no-sound device does better.
     const char* driver = SDL_GetCurrentAudioDriver();
     if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0) {
+        SDL_SetError("only SDL's %s output", driver ? driver : "null");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    // SDL's PulseAudio output asks the server to hold no more than one buffer, which a busy
+    // machine cannot keep filled. The server's client library reads this when the stream opens;
+    // a user's own setting wins, and programs started later (a browser) do not inherit ours.
+    const char* users_latency = getenv("PULSE_LATENCY_MSEC");
+    uint32_t latency_ms = users_latency ? uint32_t(std::atoi(users_latency)) : server_latency_ms;
+    if (!users_latency)
+        setenv("PULSE_LATENCY_MSEC", std::to_string(server_latency_ms).c_str(), 1);
     SDL_AudioSpec want{};
     want.freq = int(mix_rate);
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = buffer_frames;
+    want.samples = device_buffer_frames;
     want.callback = fill_output;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the hardware takes.
     sdl_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!users_latency)
+        unsetenv("PULSE_LATENCY_MSEC");
     if (sdl_device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    // What is handed over plays after the buffer SDL fills next, and then after the server's
+    // latency; without a server, after the device's two periods of one buffer each.
+    bool pulse = std::strcmp(driver, "pulseaudio") == 0;
+    output_delay_frames = device_buffer_frames + (pulse ? uint64_t(latency_ms) * mix_rate / 1000
+                                                        : device_buffer_frames);
+    ring_written = ring_read = 0;
+    play_start_frame = end_frame = no_frame;
+    handover_time = 0;
+    for (VolumeSlide& slide : volume_slides) {
+        slide.first_frame = slide.frames = 0;
+        slide.from = slide.to = 1;
+    }
+    heard_frame = 0;
+#ifndef __EMSCRIPTEN__
+    render_thread_stop = false;
+    render_thread = std::thread(render_loop);
+#endif
     return true;
 }
 
-static void release_module()
+static void close_default_output()
 {
-    delete module;
-    module = nullptr;
-    delete module_bytes;
-    module_bytes = nullptr;
-    module_handle = 0;
-    playing = false;
-    rendered_position = queued_position = heard_position = 0;
+    render_thread_stop = true;
+    if (render_thread.joinable())
+        render_thread.join();
+    SDL_CloseAudioDevice(sdl_device);
+    sdl_device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 static bool is_loaded(uint32_t handle)
 {
-    return started && module && handle != 0 && handle == module_handle;
+    return started && render_has_module() && handle != 0 && handle == module_handle;
 }
 
 uint32_t BASS_GetVersion()
@@ -194,11 +392,14 @@ int32_t BASS_Init(int32_t requested_device, uint32_t rate, uint32_t, void*)
     if (started || rate < min_mix_rate || rate > max_mix_rate)
         return 0;
     mix_rate = rate;
+    render_slide_volume(1, 0);
     if (requested_device == bass_default_device) {
-        if (!open_default_output())
+        if (!open_default_output()) {
+            std::fprintf(stderr, "no sound output (%s): the music plays silently\n", SDL_GetError());
             return 0;
+        }
     } else if (requested_device == bass_no_sound_device) {
-        scratch = new (std::nothrow) float[2 * buffer_frames];
+        scratch = new (std::nothrow) float[2 * clock_piece_frames];
         if (!scratch)
             return 0;
     } else {
@@ -207,39 +408,21 @@ int32_t BASS_Init(int32_t requested_device, uint32_t rate, uint32_t, void*)
     device = requested_device;
     started = true;
     output_running = false;
-    master_volume = slide_target = 1;
-    slide_frames_left = 0;
     return 1;
 }
 
 uint32_t BASS_MusicLoad(const void* data, uint32_t length, uint32_t, uint32_t)
 {
     std::lock_guard<std::mutex> guard(lock);
-    if (!started || !data || length == 0)
+    if (!started)
         return 0;
-    std::vector<uint8_t>* bytes = nullptr;
-    openmpt::module* loaded = nullptr;
-    try {
-        const uint8_t* begin = static_cast<const uint8_t*>(data);
-        bytes = new std::vector<uint8_t>(begin, begin + length);
-        std::ostringstream remarks; // libopenmpt's comments on the file; nobody reads them
-        loaded = new openmpt::module(bytes->data(), bytes->size(), remarks);
-        module_seconds = loaded->get_duration_seconds();
-    } catch (...) {
-        delete loaded;
-        delete bytes; // a refused module leaves the one loaded before as it was
-        return 0;
-    }
     advance_clock();
-    release_module();
-    module = loaded;
-    module_bytes = bytes;
+    if (!render_load(data, length, mix_rate))
+        return 0;
     module_handle = next_handle++;
     if (next_handle == 0)
         next_handle = 1;
-    play_rate = int32_t(mix_rate);
-    channel_volume = 1;
-    channel_panning = 0;
+    play_start_frame = end_frame = no_frame;
     return module_handle;
 }
 
@@ -264,13 +447,14 @@ int32_t BASS_MusicPlay(uint32_t handle)
     if (!is_loaded(handle))
         return 0;
     advance_clock();
-    try {
-        module->set_position_order_row(0, 0);
-    } catch (...) {
+    if (!render_restart())
         return 0;
+    if (device == bass_default_device) {
+        end_frame = no_frame;
+        play_start_frame = ring_written.load();
+        // The first buffers are rendered here, so the music starts with the next callback.
+        top_up_ring(render_ahead_frames, int(ring_frames / render_slice_frames));
     }
-    rendered_position = queued_position = heard_position = 0;
-    playing = true;
     return 1;
 }
 
@@ -279,8 +463,10 @@ uint32_t BASS_ChannelGetPosition(uint32_t handle)
     std::lock_guard<std::mutex> guard(lock);
     if (!is_loaded(handle))
         return bass_no_position;
+    if (device == bass_default_device)
+        return heard_position(heard_frame_now());
     advance_clock();
-    return heard_position;
+    return render_position();
 }
 
 uint32_t BASS_ChannelIsActive(uint32_t handle)
@@ -288,8 +474,10 @@ uint32_t BASS_ChannelIsActive(uint32_t handle)
     std::lock_guard<std::mutex> guard(lock);
     if (!is_loaded(handle))
         return bass_stopped;
+    if (device == bass_default_device)
+        return heard_playing(heard_frame_now()) ? bass_playing : bass_stopped;
     advance_clock();
-    return playing ? bass_playing : bass_stopped;
+    return render_playing() ? bass_playing : bass_stopped;
 }
 
 int32_t BASS_ChannelSetAttributes(uint32_t handle, int32_t rate, int32_t volume, int32_t panning)
@@ -304,13 +492,13 @@ int32_t BASS_ChannelSetAttributes(uint32_t handle, int32_t rate, int32_t volume,
         return 0;
     advance_clock(); // the time so far played at the old rate
     if (rate == 0)
-        play_rate = int32_t(mix_rate);
+        render_set_rate(int32_t(mix_rate));
     else if (rate > 0)
-        play_rate = rate;
+        render_set_rate(rate);
     if (volume >= 0)
-        channel_volume = float(volume) / 100;
+        render_set_volume(float(volume) / 100);
     if (panning != -101)
-        channel_panning = float(panning) / 100;
+        render_set_panning(float(panning) / 100);
     return 1;
 }
 
@@ -320,14 +508,12 @@ int32_t BASS_SlideVolume(int32_t volume, int32_t, int32_t)
     if (!started || volume < 0 || volume > 100)
         return 0;
     advance_clock();
-    slide_target = float(volume) / 100;
-    if (!output_running) {
-        master_volume = slide_target; // nothing is heard, so nothing to wait for
-        slide_frames_left = 0;
-        return 1;
-    }
-    slide_frames_left = uint64_t(slide_seconds * mix_rate);
-    slide_step = (slide_target - master_volume) / float(slide_frames_left);
+    // Without output nothing is heard, so there is nothing to wait for.
+    uint64_t frames = output_running ? uint64_t(slide_seconds * mix_rate) : 0;
+    if (device == bass_default_device)
+        start_volume_slide(float(volume) / 100, frames);
+    else
+        render_slide_volume(float(volume) / 100, frames);
     slide_began = Clock::now();
     return 1;
 }
@@ -335,15 +521,15 @@ int32_t BASS_SlideVolume(int32_t volume, int32_t, int32_t)
 int32_t BASS_IsSliding()
 {
     std::lock_guard<std::mutex> guard(lock);
-    if (!started || slide_frames_left == 0)
+    if (!started)
         return 0;
     advance_clock();
     double elapsed = std::chrono::duration<double>(Clock::now() - slide_began).count();
-    if (elapsed >= slide_limit_seconds) {
-        master_volume = slide_target;
-        slide_frames_left = 0;
-    }
-    return slide_frames_left > 0;
+    if (device == bass_default_device) // until the slide's end is heard
+        return elapsed < slide_limit_seconds && heard_frame_now() < volume_slide_end();
+    if (elapsed >= slide_limit_seconds)
+        render_finish_slide();
+    return render_slide_frames_left() > 0;
 }
 
 int32_t BASS_Free()
@@ -353,20 +539,18 @@ int32_t BASS_Free()
         if (!started)
             return 0;
     }
-    // Closed without the lock held: closing waits for the audio thread, which takes it.
-    if (device == bass_default_device) {
-        SDL_CloseAudioDevice(sdl_device);
-        sdl_device = 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    // Closed without the lock held: the rendering thread takes it.
+    if (device == bass_default_device)
+        close_default_output();
     std::lock_guard<std::mutex> guard(lock);
-    release_module();
+    render_unload();
+    module_handle = 0;
     delete[] scratch;
     scratch = nullptr;
     started = false;
     output_running = false;
     device = 0;
-    slide_frames_left = 0;
+    render_finish_slide();
     return 1;
 }
 

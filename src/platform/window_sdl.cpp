@@ -49,6 +49,23 @@ bool window_register_class(const char* name, WindowProc proc)
     return true;
 }
 
+// What the renderer that window_renderer will get needs of its window. A window without it is
+// destroyed and made anew when the renderer comes: a second window, which flashes on a desktop
+// and loses the place the window manager gave the first.
+static uint32_t renderer_window_flags()
+{
+    const char* wanted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    SDL_RendererInfo info;
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        if (SDL_GetRenderDriverInfo(i, &info) != 0)
+            continue;
+        if (wanted && *wanted && SDL_strcasecmp(wanted, info.name) != 0)
+            continue;
+        return std::strncmp(info.name, "opengl", 6) == 0 ? SDL_WINDOW_OPENGL : 0;
+    }
+    return 0;
+}
+
 WindowHandle window_create(const char* class_name, const char* title, int32_t x, int32_t y,
                            int32_t width, int32_t height)
 {
@@ -60,7 +77,7 @@ WindowHandle window_create(const char* class_name, const char* title, int32_t x,
         return nullptr;
     SDL_Window* sdl = SDL_CreateWindow(title, x, y, width, height,
                                        SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE |
-                                           SDL_WINDOW_ALWAYS_ON_TOP);
+                                           SDL_WINDOW_ALWAYS_ON_TOP | renderer_window_flags());
     if (!sdl)
         return nullptr;
     // The show's window lives until the process ends.

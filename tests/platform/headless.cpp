@@ -7,6 +7,9 @@ struct Headless {
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The tests read back what was presented, which only the software renderer keeps
+        // defined after a present; a GL renderer may swap in a buffer of anything.
+        setenv("SDL_RENDER_DRIVER", "software", 1);
     }
 } headless;
 } // namespace
