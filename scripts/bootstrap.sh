@@ -9,8 +9,9 @@ packages=(
   xvfb xdotool x11-apps xauth
   xz-utils  # scripts/archive_sizes.sh compares with xz -9
   # The show for web browsers (scripts/web.sh): emscripten and Node build it, dpkg-dev fetches
-  # the libraries' Debian sources, Chromium and its WebDriver test it.
-  emscripten nodejs ninja-build dpkg-dev chromium chromium-driver
+  # the libraries' Debian sources, Chromium and its WebDriver test it, openmpt123 renders the
+  # module that the page's sound is compared with.
+  emscripten nodejs ninja-build dpkg-dev chromium chromium-driver openmpt123
 )
 
 missing=()

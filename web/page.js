@@ -25,6 +25,7 @@
     frames: 0,
     downloads: [],         // names of the files handed over
     capture: null,         // set by a test: {position, done, pixels}
+    onStarted: null,       // set by a test: called with the program once it has started
     module: null,
   };
   window.zelvorant = stats;
@@ -176,6 +177,9 @@
     resumedAt = null;
     // The show starts in a window, which here is the canvas; F2 makes it full screen.
     instance.callMain(["windowed"]);
+    // The show has set up and drawn its first frame; its sound has not yet been played.
+    if (stats.onStarted)
+      stats.onStarted(instance);
   }
 
   overlay.addEventListener("click", start);

@@ -37,6 +37,7 @@ import urllib.request
 WIDTH, HEIGHT = 640, 480
 ROW_SECONDS = 6 * 2.5 / 125  # speed 6 at 125 BPM
 HELD = (0, 20)
+GROUP_URL = "https://www.pouet.net/search.php?what=trevosk&type=group"
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -301,6 +302,33 @@ def test_testshow(browser, server_url, desktop_build, archive, work, downloads):
     else:
         check(False, "F1 during the held row", "the row had passed when the canvas was read")
 
+    # F2 puts the show in the browser's full screen and back.
+    browser.press("F2")
+    full = browser.wait("const e = document.fullscreenElement; return e && e.id;", 10)
+    check(full == "canvas", "F2 shows the canvas in the browser's full screen", repr(full))
+    browser.press("F2")
+    check(browser.wait("return document.fullscreenElement === null;", 10),
+          "F2 again leaves full screen")
+
+    # F8 opens the group's page in a new tab, the show going on in its own.
+    browser.run("window.opened = []; const open = window.open;"
+                " window.open = function(url, target) { window.opened.push([url, target]);"
+                "   return open.apply(window, arguments); };")
+    own = browser.command("GET", "/window")
+    tabs = browser.command("GET", "/window/handles")
+    browser.press("F8")
+    opened = browser.wait("return window.opened.length > 0 && window.opened;", 10)
+    check(opened == [[GROUP_URL, "_blank"]], "F8 opens the group's page in a new tab", repr(opened))
+    end = time.time() + 10
+    while time.time() < end and len(browser.command("GET", "/window/handles")) == len(tabs):
+        time.sleep(0.1)
+    new_tabs = [h for h in browser.command("GET", "/window/handles") if h not in tabs]
+    check(len(new_tabs) == 1, "the browser has the new tab", repr(new_tabs))
+    for tab in new_tabs:
+        browser.command("POST", "/window", {"handle": tab})
+        browser.command("DELETE", "/window")
+    browser.command("POST", "/window", {"handle": own})
+
     # The music position, as the show reads it, at the speed of real time (after the held row).
     hold_end = (HELD[1] + 1) * ROW_SECONDS + 2.4 + 0.3
     browser.wait("const p = window.zelvorant.module._page_music_position();"
@@ -359,10 +387,12 @@ def test_damaged(browser, web_build, desktop_build, work, archive):
             server.stop()
 
 
+# Taps the show's sound from its first sample: the page's audio context is made beforehand with
+# a recorder worklet in it, SDL takes it over, and its output node is wired to the recorder in
+# the same task as the show starts, before any sound is played.
 RECORDER = """
 const done = arguments[arguments.length - 1];
-const z = window.zelvorant, audio = z.module.SDL2.audio, context = z.module.SDL2.audioContext;
-const source = audio.scriptProcessorNode;
+const z = window.zelvorant, context = new AudioContext();
 const code = `registerProcessor('zv-recorder', class extends AudioWorkletProcessor {
   process(inputs) {
     const input = inputs[0];
@@ -375,46 +405,68 @@ context.audioWorklet.addModule(url).then(() => {
   const node = new AudioWorkletNode(context, 'zv-recorder', {numberOfOutputs: 0});
   const chunks = [];
   node.port.onmessage = (e) => chunks.push(e.data);
-  source.connect(node);
-  z.recording = {chunks, node, rate: context.sampleRate, started: context.currentTime};
+  z.recording = {chunks, node, rate: context.sampleRate};
+  z.module.SDL2 = {audioContext: context};
+  z.onStarted = (m) => m.SDL2.audio.scriptProcessorNode.connect(node);
   done(true);
 }, (e) => done('worklet: ' + e));
 """
 
-GAPS = """
+# The recording as interleaved 32-bit floats, base64.
+RECORDED = """
 const r = window.zelvorant.recording;
 r.node.port.onmessage = null;
-const limit = Math.round(r.rate * 0.005), floor = 1e-4;
-let run = 0, gaps = 0, longest = 0, frames = 0, silent = 0, heard = false;
-for (const [left, right] of r.chunks) {
-  for (let i = 0; i < left.length; ++i, ++frames) {
-    if (Math.abs(left[i]) < floor && Math.abs(right[i]) < floor) { ++run; continue; }
-    if (heard && run > limit) { ++gaps; silent += run; longest = Math.max(longest, run); }
-    heard = true; run = 0;
-  }
-}
-return {seconds: frames / r.rate, gaps, longestMs: 1000 * longest / r.rate,
-        silentMs: 1000 * silent / r.rate, rate: r.rate};
+let frames = 0;
+for (const [left] of r.chunks) frames += left.length;
+const out = new Float32Array(2 * frames);
+let at = 0;
+for (const [left, right] of r.chunks)
+  for (let i = 0; i < left.length; ++i) { out[at++] = left[i]; out[at++] = right[i]; }
+const bytes = new Uint8Array(out.buffer);
+let s = '';
+for (let i = 0; i < bytes.length; i += 32768)
+  s += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+return [r.rate, btoa(s)];
 """
 
 
-def measure_show(browser, web_build, work, archive, record_seconds):
+def write_wav(path, rate, interleaved):
+    """Stereo 32-bit float PCM."""
+    header = (b"RIFF" + struct.pack("<I", 36 + len(interleaved)) + b"WAVEfmt " +
+              struct.pack("<IHHIIHH", 16, 3, 2, rate, rate * 8, 8, 32) +
+              b"data" + struct.pack("<I", len(interleaved)))
+    with open(path, "wb") as f:
+        f.write(header + interleaved)
+
+
+def module_reference(desktop_build, work, rate):
+    """The show's module rendered straight to a file by libopenmpt's own player: its own rests."""
+    module = os.path.join(work, "mooi.xm")
+    shutil.copy(os.path.join(desktop_build, "data", "mooi.xm"), module)
+    subprocess.run(["openmpt123", "--render", "--float", "--samplerate", str(rate), "--force",
+                    module], check=True, capture_output=True)
+    return module + ".wav"
+
+
+def measure_show(browser, web_build, desktop_build, work, archive, record_seconds):
     folder = page_folder(web_build, work, "show.page", archive)
     server = Server(folder)
     try:
         browser.open(server.url)
         browser.wait("return window.zelvorant && window.zelvorant.state === 'ready';", 30)
+        started = browser.command("POST", "/execute/async", {"script": RECORDER, "args": []})
+        if not check(started is True, "the page's sound can be recorded", repr(started)):
+            return
         browser.click("#overlay")
         first = browser.wait("return window.zelvorant.firstFrameMs;", 20)
         check(first is not None, "the show's own archive plays in the page")
         if first is None:
             return
         print("   click to first frame: %.0f ms (target < 1000)" % first)
-        started = browser.command("POST", "/execute/async", {"script": RECORDER, "args": []})
-        if not check(started is True, "the page's sound can be recorded", repr(started)):
-            return
         time.sleep(record_seconds)
-        gaps = browser.run(GAPS)
+        rate, recorded = browser.run(RECORDED)
+        recording = os.path.join(work, "page.wav")
+        write_wav(recording, rate, base64.b64decode(recorded))
         work_ms = sorted(browser.run("return window.zelvorant.frameWorkMs;"))
         frames = len(work_ms)
         if frames:
@@ -422,11 +474,15 @@ def measure_show(browser, web_build, work, archive, record_seconds):
                   " 99%% %.2f ms, longest %.2f ms (target < 4)"
                   % (frames, work_ms[frames // 2], work_ms[frames * 95 // 100],
                      work_ms[frames * 99 // 100], work_ms[-1]))
-        print("   music through Web Audio: %.1f s recorded at %d Hz, %d gaps > 5 ms (%.0f ms in all,"
-              " longest %.1f ms)" % (gaps["seconds"], gaps["rate"], gaps["gaps"], gaps["silentMs"],
-                                     gaps["longestMs"]))
-        check(gaps["seconds"] > record_seconds * 0.8, "the music was heard the whole time",
-              "%.1f s" % gaps["seconds"])
+        reference = module_reference(desktop_build, work, rate)
+        gaps = subprocess.run([os.path.join(desktop_build, "soundgaps"), recording, "--reference",
+                               reference, "--list"], capture_output=True, text=True)
+        print("   music through Web Audio, %.1f s at %d Hz, gaps > 5 ms: %s"
+              % (len(recorded) * 3 / 4 / 8 / rate, rate,
+                 "\n     ".join(gaps.stdout.strip().splitlines())))
+        summary = gaps.stdout.strip().splitlines()[-1].split() if gaps.stdout.strip() else []
+        check(gaps.returncode == 0 and len(summary) > 5 and summary[2] == "extra",
+              "the page's recording has the module's music", gaps.stdout + gaps.stderr)
         browser.press("Escape")
         browser.wait("return window.zelvorant.exitCode !== null;", 10)
     finally:
@@ -472,7 +528,7 @@ def main():
         print("== damaged archives")
         test_damaged(browser, web_build, desktop_build, work, testshow)
         print("== the show's own archive, measured")
-        measure_show(browser, web_build, work, os.path.join(web_build, "zelvorant.pak"),
+        measure_show(browser, web_build, desktop_build, work, os.path.join(web_build, "zelvorant.pak"),
                      record_seconds)
         transfer_sizes(web_build)
     finally:
