@@ -10,7 +10,9 @@ sdl_version=2.26.5
 openmpt_version=0.6.9
 jpeg_version=2.1.5
 emscripten_version=$(dpkg-query -W -f='${Version}' emscripten)
-key="sdl2-${sdl_version}_openmpt-${openmpt_version}_jpeg-${jpeg_version}_emscripten-${emscripten_version}"
+# The build options are part of the key: a changed recipe builds afresh.
+recipe=$(sha256sum "$0" | cut -c 1-8)
+key="sdl2-${sdl_version}_openmpt-${openmpt_version}_jpeg-${jpeg_version}_emscripten-${emscripten_version}_${recipe}"
 cache=${ZV_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zelvorant-web}/$key
 prefix=$cache/prefix
 
@@ -78,36 +80,59 @@ cmake_wasm() {  # source build-folder cmake-arguments...
   local source=$1 dir=$2; shift 2
   emcmake cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node "$@" >"$dir.log" 2>&1 \
-    || { tail -40 "$dir.log"; exit 1; }
+    || { tail -40 "$dir.log"; return 1; }
   cmake --build "$dir" -j "$jobs" >>"$dir.log" 2>&1 && cmake --install "$dir" >>"$dir.log" 2>&1 \
-    || { tail -40 "$dir.log"; exit 1; }
+    || { tail -40 "$dir.log"; return 1; }
 }
 
-echo "web_libs: libjpeg-turbo $jpeg_version"
-cmake_wasm "$jpeg_src" "$build/jpeg" -DWITH_SIMD=OFF -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
-  -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
+build_jpeg() {
+  echo "web_libs: libjpeg-turbo $jpeg_version"
+  cmake_wasm "$jpeg_src" "$build/jpeg" -DWITH_SIMD=OFF -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+    -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
+}
 
-echo "web_libs: SDL2 $sdl_version"
-# No threads: a page with them needs cross-origin isolation; SDL's audio then runs on the page's
-# own thread.
-cmake_wasm "$sdl_src" "$build/sdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-  -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF
+build_sdl() {
+  echo "web_libs: SDL2 $sdl_version"
+  # No threads: a page with them needs cross-origin isolation; SDL's audio then runs on the
+  # page's own thread. Nothing the show does not use, which also spares configure checks.
+  cmake_wasm "$sdl_src" "$build/sdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF \
+    -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF
+}
 
-echo "web_libs: libopenmpt $openmpt_version"
-# A bad module throws inside libopenmpt; without exceptions that would abort the page.
-mkdir -p "$build/openmpt"
-(
-  cd "$build/openmpt"
-  emconfigure "$openmpt_src/configure" --host=wasm32-unknown-linux --prefix="$prefix" \
-    --disable-shared --enable-static --disable-openmpt123 --disable-examples --disable-tests \
-    --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg --without-vorbis \
-    --without-vorbisfile --without-portaudio --without-portaudiocpp --without-sndfile \
-    --without-flac --without-pulseaudio \
-    CFLAGS="-O2 -fexceptions" CXXFLAGS="-O2 -fexceptions" LDFLAGS="-fexceptions" \
-    >"$build/openmpt.log" 2>&1 \
-  && emmake make -j "$jobs" >>"$build/openmpt.log" 2>&1 \
-  && emmake make install >>"$build/openmpt.log" 2>&1
-) || { tail -40 "$build/openmpt.log"; exit 1; }
+build_openmpt() {
+  echo "web_libs: libopenmpt $openmpt_version"
+  # A bad module throws inside libopenmpt; without exceptions that would abort the page.
+  mkdir -p "$build/openmpt"
+  (
+    cd "$build/openmpt"
+    emconfigure "$openmpt_src/configure" --host=wasm32-unknown-linux --prefix="$prefix" \
+      --disable-shared --enable-static --disable-openmpt123 --disable-examples --disable-tests \
+      --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg --without-vorbis \
+      --without-vorbisfile --without-portaudio --without-portaudiocpp --without-sndfile \
+      --without-flac --without-pulseaudio \
+      CFLAGS="-O2 -fexceptions" CXXFLAGS="-O2 -fexceptions" LDFLAGS="-fexceptions" \
+      >"$build/openmpt.log" 2>&1 \
+    && emmake make -j "$jobs" >>"$build/openmpt.log" 2>&1 \
+    && emmake make install >>"$build/openmpt.log" 2>&1
+  ) || { tail -40 "$build/openmpt.log"; return 1; }
+}
+
+# Each library once: a run that stopped half-way goes on with the ones not yet built.
+built() {  # name function
+  [ -f "$build/$1.done" ] && return 0
+  "$2" && touch "$build/$1.done"
+}
+
+# SDL's configure checks run one at a time; libopenmpt compiles meanwhile on the other core.
+( built jpeg build_jpeg && built sdl2 build_sdl ) &
+first=$!
+built openmpt build_openmpt &
+second=$!
+status=0
+wait "$first" || status=1
+wait "$second" || status=1
+[ "$status" -eq 0 ] || { echo "web_libs: a library did not build" >&2; exit 1; }
 
 echo "$(( $(date +%s) - start ))" >"$cache/build-seconds"
 touch "$cache/done"
