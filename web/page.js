@@ -38,6 +38,9 @@
   let firstFramePending = false;
 
   function say(text, isError) {
+    // The words are beside the canvas, not on it: a canvas in full screen would hide them.
+    if (document.fullscreenElement)
+      document.exitFullscreen().catch(() => {});
     message.textContent = text;
     overlay.classList.toggle("error", !!isError);
     overlay.hidden = false;
