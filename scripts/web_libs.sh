@@ -10,9 +10,7 @@ sdl_version=2.26.5
 openmpt_version=0.6.9
 jpeg_version=2.1.5
 emscripten_version=$(dpkg-query -W -f='${Version}' emscripten)
-# The build options are part of the key: a changed recipe builds afresh.
-recipe=$(sha256sum "$0" | cut -c 1-8)
-key="sdl2-${sdl_version}_openmpt-${openmpt_version}_jpeg-${jpeg_version}_emscripten-${emscripten_version}_${recipe}"
+key="sdl2-${sdl_version}_openmpt-${openmpt_version}_jpeg-${jpeg_version}_emscripten-${emscripten_version}"
 cache=${ZV_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zelvorant-web}/$key
 prefix=$cache/prefix
 
@@ -22,13 +20,69 @@ export EM_FROZEN_CACHE=
 export NODE_OPTIONS=--no-experimental-fetch
 export NODE_PATH=/usr/share/nodejs
 
-if [ -f "$cache/done" ]; then
+jobs=$(nproc)
+build=$cache/build
+mkdir -p "$build"
+# Configure checks compile without linking: each link runs emscripten's JavaScript side, which
+# made SDL's 318 checks take most of its build; SDL's configuration comes out the same.
+cmake_wasm() {  # source build-folder cmake-arguments...
+  local source=$1 dir=$2; shift 2
+  rm -rf "$dir" # no check results of an earlier recipe
+  emcmake cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node \
+    -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY "$@" >"$dir.log" 2>&1 \
+    || { tail -40 "$dir.log"; return 1; }
+  cmake --build "$dir" -j "$jobs" >>"$dir.log" 2>&1 && cmake --install "$dir" >>"$dir.log" 2>&1 \
+    || { tail -40 "$dir.log"; return 1; }
+}
+
+build_jpeg() {
+  echo "web_libs: libjpeg-turbo $jpeg_version"
+  cmake_wasm "$jpeg_src" "$build/jpeg" -DWITH_SIMD=OFF -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+    -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
+}
+
+build_sdl() {
+  echo "web_libs: SDL2 $sdl_version"
+  # No threads: a page with them needs cross-origin isolation; SDL's audio then runs on the
+  # page's own thread. Nothing the show does not use, which also spares configure checks.
+  cmake_wasm "$sdl_src" "$build/sdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+    -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF \
+    -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF
+}
+
+build_openmpt() {
+  echo "web_libs: libopenmpt $openmpt_version"
+  # A bad module throws inside libopenmpt; without exceptions that would abort the page.
+  rm -rf "$build/openmpt"
+  mkdir -p "$build/openmpt"
+  (
+    cd "$build/openmpt"
+    emconfigure "$openmpt_src/configure" --host=wasm32-unknown-linux --prefix="$prefix" \
+      --disable-shared --enable-static --disable-openmpt123 --disable-examples --disable-tests \
+      --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg --without-vorbis \
+      --without-vorbisfile --without-portaudio --without-portaudiocpp --without-sndfile \
+      --without-flac --without-pulseaudio \
+      CFLAGS="-O2 -fexceptions" CXXFLAGS="-O2 -fexceptions" LDFLAGS="-fexceptions" \
+      >"$build/openmpt.log" 2>&1 \
+    && emmake make -j "$jobs" >>"$build/openmpt.log" 2>&1 \
+    && emmake make install >>"$build/openmpt.log" 2>&1
+  ) || { tail -40 "$build/openmpt.log"; return 1; }
+}
+
+# Each library is built once per recipe: its stamp names a digest of the commands that build it,
+# so a changed recipe builds that library again and nothing else.
+stamp() {  # function [helper...] -> the stamp file of its recipe
+  echo "$build/$1-$(declare -f "$@" | sha256sum | cut -c 1-12).done"
+}
+if [ -f "$(stamp build_jpeg cmake_wasm)" ] && [ -f "$(stamp build_sdl cmake_wasm)" ] &&
+   [ -f "$(stamp build_openmpt)" ]; then
   echo "$cache"
   exit 0
 fi
 
 start=$(date +%s)
-mkdir -p "$cache"
+mkdir -p "$cache" "$build"
 if [ ! -f "$EM_CACHE/.copied" ]; then
   rm -rf "$EM_CACHE"
   cp -a /usr/share/emscripten/cache "$EM_CACHE"
@@ -73,68 +127,21 @@ openmpt_src=$(fetch_source libopenmpt "$openmpt_version" "$(apt-cache showsrc li
 jpeg_src=$(fetch_source libjpeg-turbo "$jpeg_version" "$(apt-cache showsrc libjpeg-turbo | awk '/^Version:/ {print $2; exit}')")
 echo "web_libs: sources in $src"
 
-jobs=$(nproc)
-build=$cache/build
-mkdir -p "$build"
-cmake_wasm() {  # source build-folder cmake-arguments...
-  local source=$1 dir=$2; shift 2
-  emcmake cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node "$@" >"$dir.log" 2>&1 \
-    || { tail -40 "$dir.log"; return 1; }
-  cmake --build "$dir" -j "$jobs" >>"$dir.log" 2>&1 && cmake --install "$dir" >>"$dir.log" 2>&1 \
-    || { tail -40 "$dir.log"; return 1; }
-}
-
-build_jpeg() {
-  echo "web_libs: libjpeg-turbo $jpeg_version"
-  cmake_wasm "$jpeg_src" "$build/jpeg" -DWITH_SIMD=OFF -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
-    -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
-}
-
-build_sdl() {
-  echo "web_libs: SDL2 $sdl_version"
-  # No threads: a page with them needs cross-origin isolation; SDL's audio then runs on the
-  # page's own thread. Nothing the show does not use, which also spares configure checks.
-  cmake_wasm "$sdl_src" "$build/sdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-    -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF \
-    -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF
-}
-
-build_openmpt() {
-  echo "web_libs: libopenmpt $openmpt_version"
-  # A bad module throws inside libopenmpt; without exceptions that would abort the page.
-  mkdir -p "$build/openmpt"
-  (
-    cd "$build/openmpt"
-    emconfigure "$openmpt_src/configure" --host=wasm32-unknown-linux --prefix="$prefix" \
-      --disable-shared --enable-static --disable-openmpt123 --disable-examples --disable-tests \
-      --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg --without-vorbis \
-      --without-vorbisfile --without-portaudio --without-portaudiocpp --without-sndfile \
-      --without-flac --without-pulseaudio \
-      CFLAGS="-O2 -fexceptions" CXXFLAGS="-O2 -fexceptions" LDFLAGS="-fexceptions" \
-      >"$build/openmpt.log" 2>&1 \
-    && emmake make -j "$jobs" >>"$build/openmpt.log" 2>&1 \
-    && emmake make install >>"$build/openmpt.log" 2>&1
-  ) || { tail -40 "$build/openmpt.log"; return 1; }
-}
-
-# Each library once: a run that stopped half-way goes on with the ones not yet built.
-built() {  # name function
-  [ -f "$build/$1.done" ] && return 0
-  "$2" && touch "$build/$1.done"
+# A run that stopped half-way goes on with the libraries not yet built.
+built() {  # function [helper...]
+  [ -f "$(stamp "$@")" ] && return 0
+  "$1" && touch "$(stamp "$@")"
 }
 
 # SDL's configure checks run one at a time; libopenmpt compiles meanwhile on the other core.
-( built jpeg build_jpeg && built sdl2 build_sdl ) &
+( built build_jpeg cmake_wasm && built build_sdl cmake_wasm ) &
 first=$!
-built openmpt build_openmpt &
+built build_openmpt &
 second=$!
 status=0
 wait "$first" || status=1
 wait "$second" || status=1
 [ "$status" -eq 0 ] || { echo "web_libs: a library did not build" >&2; exit 1; }
 
-echo "$(( $(date +%s) - start ))" >"$cache/build-seconds"
-touch "$cache/done"
-echo "web_libs: built in $(cat "$cache/build-seconds") s"
+echo "web_libs: built in $(( $(date +%s) - start )) s"
 echo "$cache"
