@@ -8,10 +8,11 @@ packages=(
   libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev zlib1g-dev
   xvfb xdotool x11-apps xauth
   xz-utils  # scripts/archive_sizes.sh compares with xz -9
+  pulseaudio pulseaudio-utils openmpt123 stress-ng  # the music through a real sound server
   # The show for web browsers (scripts/web.sh): emscripten and Node build it, dpkg-dev fetches
-  # the libraries' Debian sources, Chromium and its WebDriver test it, openmpt123 renders the
-  # module that the page's sound is compared with.
-  emscripten nodejs ninja-build dpkg-dev chromium chromium-driver openmpt123
+  # the libraries' Debian sources, Chromium and its WebDriver test it (openmpt123, above,
+  # renders the module that the page's sound is compared with).
+  emscripten nodejs ninja-build dpkg-dev chromium chromium-driver
 )
 
 missing=()

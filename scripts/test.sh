@@ -7,18 +7,21 @@ bash scripts/bootstrap.sh
 
 jobs=$(nproc)
 run_suite() {
-  local dir=$1; shift
+  local dir=$1 skip=$2; shift 2
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300 ${skip:+-E "$skip"})
 }
 
 echo "== tests"
-run_suite build
+run_suite build ""
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+# Five minutes of listening once is enough: the sound path's code runs sanitized in the
+# platform tests, which play through a sound server of their own.
+sanitized_skip="e2e.real_playback"
 # Pictures and the fade table live until the process ends by design; leak reports would be noise.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-asan -DZV_SANITIZE=ON -DZV_BENCH=OFF
+  run_suite build-asan "$sanitized_skip" -DZV_SANITIZE=ON -DZV_BENCH=OFF
 
 echo "== the show in a web browser (headless Chromium)"
 # The first run on a machine builds the WebAssembly libraries once (several minutes); later runs

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -45,8 +46,9 @@ constexpr uint32_t server_latency_ms = 150;
 // thread on a busy machine, and no longer, since a change of rate is heard this much later.
 constexpr uint32_t render_ahead_frames = 8192;
 constexpr uint32_t ring_frames = 32768; // a power of two, well above the lead plus one buffer
-// Positions of the rendered slices, kept long enough for any frame between heard and rendered.
-constexpr uint32_t mark_count = 2 * ring_frames / render_slice_frames;
+// Positions of the rendered slices, kept for any frame between heard and rendered: six seconds,
+// more than any sound server's latency that a user may set.
+constexpr uint32_t mark_count = 8 * ring_frames / render_slice_frames;
 constexpr uint64_t no_frame = UINT64_MAX;
 
 // Shared by the show's thread and the rendering thread: the renderer and everything below.
@@ -66,7 +68,10 @@ static uint64_t clock_frames = 0;       // no-sound device: frames "played" sinc
 static float* scratch = nullptr;        // no-sound device: where its output goes
 
 // The ring. The rendering thread alone writes frames and advances ring_written; the callback
-// alone reads them and advances ring_read. Frames count from the device's opening.
+// alone reads them and advances ring_read. Frames count every frame handed to SDL since the
+// device opened, so they are the output's clock: a buffer that found too little in the ring is
+// handed over filled with silence all the same and counts whole, and the rendering goes on
+// after it (the music pauses rather than falling behind the output).
 static float ring[2 * ring_frames];
 static std::atomic<uint64_t> ring_written{0};
 static std::atomic<uint64_t> ring_read{0};
@@ -140,14 +145,35 @@ static uint64_t heard_frame = 0;         // the show's thread's last answer; nev
 
 // Renders one slice into the ring and notes its position, and where the end was rendered.
 // Caller holds `lock`; only one thread at a time renders.
+static void note_position(uint64_t frame, uint32_t position)
+{
+    slice_positions[(frame / render_slice_frames) % mark_count].store(position,
+                                                                      std::memory_order_relaxed);
+}
+
 static void render_slice()
 {
     uint64_t first = ring_written.load(std::memory_order_relaxed);
+    uint64_t read = ring_read.load(std::memory_order_acquire);
+    if (first < read) {
+        // The output went on with silence where nothing had been rendered: the music resumes
+        // after it, and was at the same place all through it.
+        for (uint64_t frame = first; frame < read && read - frame <= uint64_t(mark_count) *
+                                                                         render_slice_frames;
+             frame += render_slice_frames)
+            note_position(frame, render_position());
+        first = read;
+    }
     bool was_playing = render_playing();
-    float* out = ring + 2 * (first % ring_frames);
-    uint32_t position = render_frames(out, render_slice_frames);
-    slice_positions[(first / render_slice_frames) % mark_count].store(position,
-                                                                      std::memory_order_relaxed);
+    float slice[2 * render_slice_frames];
+    uint32_t position = render_frames(slice, render_slice_frames);
+    for (uint32_t done = 0; done < render_slice_frames;) {
+        uint64_t at = (first + done) % ring_frames;
+        uint64_t run = std::min<uint64_t>(ring_frames - at, render_slice_frames - done);
+        std::memcpy(ring + 2 * at, slice + 2 * done, run * 2 * sizeof(float));
+        done += uint32_t(run);
+    }
+    note_position(first, position);
     if (was_playing && !render_playing())
         end_frame.store(first + render_slice_frames, std::memory_order_relaxed);
     ring_written.store(first + render_slice_frames, std::memory_order_release);
@@ -158,8 +184,9 @@ static void render_slice()
 static bool top_up_ring(uint64_t lead, int slices)
 {
     for (int i = 0; i < slices; ++i) {
-        uint64_t queued = ring_written.load(std::memory_order_relaxed) -
-                          ring_read.load(std::memory_order_acquire);
+        uint64_t written = ring_written.load(std::memory_order_relaxed);
+        uint64_t read = ring_read.load(std::memory_order_acquire);
+        uint64_t queued = written > read ? written - read : 0;
         if (!render_playing() || queued >= lead || queued + render_slice_frames > ring_frames)
             return false;
         render_slice();
@@ -197,7 +224,8 @@ static void SDLCALL fill_output(void*, Uint8* stream, int length)
     }
 #endif
     uint64_t first = ring_read.load(std::memory_order_relaxed);
-    uint64_t available = ring_written.load(std::memory_order_acquire) - first;
+    uint64_t written = ring_written.load(std::memory_order_acquire);
+    uint64_t available = written > first ? written - first : 0;
     uint64_t taken = available < frames ? available : frames;
     for (uint64_t done = 0; done < taken;) {
         uint64_t at = (first + done) % ring_frames;
@@ -215,12 +243,12 @@ static void SDLCALL fill_output(void*, Uint8* stream, int length)
     }
     // Nothing rendered in time (or nothing plays): silence, rather than waiting for it.
     std::memset(out + 2 * taken, 0, (frames - taken) * 2 * sizeof(float));
-    ring_read.store(first + taken, std::memory_order_release);
+    ring_read.store(first + frames, std::memory_order_release);
     int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                       Clock::now().time_since_epoch()).count();
     handover_count.fetch_add(1, std::memory_order_acq_rel);
     handover_first_frame.store(first, std::memory_order_relaxed);
-    handover_frames.store(taken, std::memory_order_relaxed);
+    handover_frames.store(frames, std::memory_order_relaxed);
     handover_time.store(now, std::memory_order_relaxed);
     handover_count.fetch_add(1, std::memory_order_release);
 }
@@ -231,16 +259,17 @@ static uint64_t heard_frame_now()
 {
     uint64_t first, frames;
     int64_t time;
-    for (uint32_t count;;) {
-        count = handover_count.load(std::memory_order_acquire);
+    // The callback writes for a moment; one preempted in the middle is waited for only briefly.
+    bool read = false;
+    for (int tries = 0; tries < 1000 && !read; ++tries) {
+        uint32_t count = handover_count.load(std::memory_order_acquire);
         first = handover_first_frame.load(std::memory_order_relaxed);
         frames = handover_frames.load(std::memory_order_relaxed);
         time = handover_time.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (count % 2 == 0 && count == handover_count.load(std::memory_order_relaxed))
-            break;
+        read = count % 2 == 0 && count == handover_count.load(std::memory_order_relaxed);
     }
-    if (time == 0)
+    if (!read || time == 0)
         return heard_frame;
     int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                       Clock::now().time_since_epoch()).count();
@@ -346,11 +375,16 @@ static bool open_default_output()
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    // What is handed over plays after the buffer SDL fills next, and then after the server's
-    // latency; without a server, after the device's two periods of one buffer each.
+    // What is handed over plays after the buffer SDL fills next, and then after what the server
+    // holds. Of the latency asked for, the server keeps a little over half in the stream's own
+    // buffer and leaves the rest to the sink, which takes less when another stream asks for
+    // less (measured end to end: two thirds puts the picture within a frame or two of the sound
+    // on a sink of its own and on one shared with a quicker stream). Without a server, the
+    // device's two periods of one buffer each.
     bool pulse = std::strcmp(driver, "pulseaudio") == 0;
-    output_delay_frames = device_buffer_frames + (pulse ? uint64_t(latency_ms) * mix_rate / 1000
-                                                        : device_buffer_frames);
+    output_delay_frames =
+        device_buffer_frames +
+        (pulse ? uint64_t(latency_ms) * mix_rate * 2 / 3000 : device_buffer_frames);
     ring_written = ring_read = 0;
     play_start_frame = end_frame = no_frame;
     handover_time = 0;
@@ -363,6 +397,10 @@ static bool open_default_output()
     render_thread_stop = false;
     render_thread = std::thread(render_loop);
 #endif
+    // SDL's PulseAudio output takes from a quarter to one and a half seconds after a pause
+    // ends before it asks for its first buffer. Running from the start, the output hands over
+    // silence until the music plays, and the music starts with the next buffer.
+    SDL_PauseAudioDevice(sdl_device, 0);
     return true;
 }
 
@@ -433,8 +471,6 @@ int32_t BASS_Start()
         return 0;
     if (!output_running) {
         output_running = true;
-        if (device == bass_default_device)
-            SDL_PauseAudioDevice(sdl_device, 0);
         clock_origin = Clock::now();
         clock_frames = 0;
     }
@@ -451,7 +487,7 @@ int32_t BASS_MusicPlay(uint32_t handle)
         return 0;
     if (device == bass_default_device) {
         end_frame = no_frame;
-        play_start_frame = ring_written.load();
+        play_start_frame = std::max(ring_written.load(), ring_read.load());
         // The first buffers are rendered here, so the music starts with the next callback.
         top_up_ring(render_ahead_frames, int(ring_frames / render_slice_frames));
     }

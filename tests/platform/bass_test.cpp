@@ -15,49 +15,9 @@
 #include "music/music.h"
 #include "platform/bass.h"
 #include "support/temp_dir.h"
-#include "xm/xm_writer.h"
+#include "support/timed_modules.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-static double seconds_since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// `orders` orders of `rows` rows, one short note each: at speed 3 and 192 BPM a row lasts
-// 3 x 2.5 / 192 s = 39 ms, so thirteen orders of two rows last about a second.
-static std::vector<uint8_t> tiny_module(int orders, uint16_t rows)
-{
-    XmModule module;
-    module.channels = 2;
-    module.speed = 3;
-    module.bpm = 192;
-    XmSynth beep;
-    beep.seconds = 0.03;
-    uint8_t instrument = xm_add_instrument(module, "beep", xm_synthesize_sample(beep));
-    for (int i = 0; i < orders; ++i) {
-        uint8_t pattern = xm_add_pattern(module, rows);
-        xm_set_cell(module, pattern, 0, 0, {xm_note(4, i % 12), instrument, 0, 0, 0});
-        module.orders.push_back(pattern);
-    }
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(xm_write(module, bytes, error)) << error;
-    return bytes;
-}
-
-// When libopenmpt's own timing says the module reaches `order`.
-static double predicted_seconds(const std::vector<uint8_t>& bytes, int order)
-{
-    std::ostringstream log;
-    openmpt::module module(bytes.data(), bytes.size(), log);
-    return module.set_position_order_row(order, 0);
-}
-
-static uint32_t order_of(uint32_t position) { return position & 0xFFFF; }
-static uint32_t row_of(uint32_t position) { return position >> 16; }
 
 class Bass : public ::testing::Test {
 protected:

@@ -2,7 +2,10 @@
 // recording, between its first and its last sound. An output that runs dry plays exact silence,
 // which music seldom does for long; with the same music rendered straight to a file as the
 // reference, a gap that the reference also has at the same time after its first sound is the
-// music's own rest, and the others are counted apart as extra: the dropouts.
+// music's own rest, and the others are counted apart as extra: the dropouts. The two are lined
+// up where most of the recording's gaps fall on the reference's rests, so a click or a late start
+// in the recording does not throw the comparison off.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -171,14 +174,32 @@ int main(int argc, char** argv)
     Gaps reference;
     if (reference_path)
         reference = find_gaps(reference_wav, min_ms);
-    // A rest of the music starts where the reference's does, give or take a recorder's jitter.
+    // A rest of the music starts where the reference's does, give or take a recorder's jitter,
+    // and lasts about as long: a dropout that falls on a rest makes it a dropout.
     const double same_place = 0.03;
+    auto is_rest = [&](const Gap& gap, double shift) {
+        for (const Gap& rest : reference.gaps)
+            if (std::fabs(gap.start - shift - rest.start) < same_place &&
+                gap.length < rest.length + same_place)
+                return true;
+        return false;
+    };
+    double shift = 0; // the recording's first sound against the reference's
+    size_t best = 0;
+    for (const Gap& gap : found.gaps)
+        for (const Gap& rest : reference.gaps) {
+            size_t matched = 0;
+            for (const Gap& other : found.gaps)
+                matched += is_rest(other, gap.start - rest.start);
+            if (matched > best) {
+                best = matched;
+                shift = gap.start - rest.start;
+            }
+        }
     size_t extra = 0;
     double silence = 0;
     for (const Gap& gap : found.gaps) {
-        bool in_music = false;
-        for (const Gap& rest : reference.gaps)
-            in_music |= gap.start > rest.start - same_place && gap.start < rest.start + same_place;
+        const bool in_music = is_rest(gap, shift);
         extra += !in_music;
         silence += gap.length;
         if (list)

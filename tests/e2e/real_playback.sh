@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The show's own music through a real sound server: a PulseAudio of the test's own plays to a
+# null sink whose monitor is recorded, and the recording's gaps of silence are counted against
+# the same module rendered straight to a file (the music's own rests) and against libopenmpt's
+# own player through the same server. The whole show runs once with sound and once without; it
+# must play without clearly more dropouts than that player, end by itself with exit code 0 about
+# when it ends without sound, keep one window from start to end and say nothing on its error
+# stream. The strict figures are printed for the record; the assertions leave room for a busy
+# machine. With ZV_STRESS=1 it also plays 30 s of each with both cores kept busy (stress-ng).
+set -uo pipefail
+build_dir=$(cd "$1" && pwd)
+here=$(dirname "$0")
+
+show="$build_dir/zelvorant"
+title="'zelvorant' by trevosk"
+for tool in Xvfb xdotool pulseaudio pactl parecord openmpt123; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/bootstrap.sh installs it)"; exit 1; }
+done
+for file in zelvorant soundgaps zelvorant.pak data/mooi.xm; do
+  [ -e "$build_dir/$file" ] || { echo "FAIL: $build_dir/$file has not been built"; exit 1; }
+done
+
+work=$(mktemp -d)
+source "$here/x_server.bash"
+source "$here/sound_server.bash"
+trap 'stop_sound_server; cleanup' EXIT
+
+start_sound_server
+start_xvfb 24
+mkdir -p "$work/show"
+ln -s "$build_dir/zelvorant.pak" "$work/show/zelvorant.pak"
+cp "$build_dir/data/mooi.xm" "$work/mooi.xm"
+openmpt123 --render --float --samplerate 44100 --force "$work/mooi.xm" >/dev/null 2>&1 ||
+  fail "openmpt123 could not render the module"
+reference="$work/mooi.xm.wav"
+echo "the module's own rests: $("$build_dir/soundgaps" "$reference")"
+
+# Starts the show in a window; `sound` picks SDL's default output or none at all.
+launch_show() {
+  if [ "$1" = sound ]; then
+    (cd "$work/show" && exec "$show" windowed) 2>"$work/stderr" &
+  else
+    (cd "$work/show" && SDL_AUDIODRIVER=dummy exec "$show" windowed) 2>"$work/stderr" &
+  fi
+  show_pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" 2>/dev/null | head -n 1)
+  [ -n "$window" ] || fail "no window titled $title"
+}
+
+seconds_since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }'; }
+extra_gaps() { "$build_dir/soundgaps" "$1" --reference "$reference" | awk '{ print $4 }'; }
+
+# The whole show through the server.
+start_recording "$work/show.wav"
+started=$EPOCHREALTIME
+launch_show sound
+sleep 2
+windows=$(xdotool search --name "$title" 2>/dev/null | tr '\n' ' ')
+[ "$windows" = "$window " ] || fail "the show's window $window was replaced: now $windows"
+echo "ok: one window from the start ($window)"
+ended_with 1800 0 "the module's end, with sound"
+with_sound=$(seconds_since "$started")
+stop_recording
+[ -s "$work/stderr" ] && fail "the show wrote to its error stream"
+echo "ok: nothing on the error stream"
+show_gaps=$("$build_dir/soundgaps" "$work/show.wav" --reference "$reference" --list)
+echo "$show_gaps" | grep extra
+echo "figure: the show through PulseAudio, $with_sound s: $(echo "$show_gaps" | tail -n 1)"
+# The music was heard: the recording holds the module's rests, and sound from start to end.
+echo "$show_gaps" | grep -qv extra || fail "the recording has none of the music's rests"
+awk -v s="$(echo "$show_gaps" | tail -n 1 | awk '{ print $9 }')" -v t="$with_sound" \
+  'BEGIN { exit !(s > t - 10) }' || fail "the recording holds sound for less than the show's $with_sound s"
+
+# libopenmpt's own player, through the same server, for as long.
+start_recording "$work/player.wav"
+started=$EPOCHREALTIME
+openmpt123 --driver pulseaudio --batch --end-time "$with_sound" "$work/mooi.xm" >/dev/null 2>&1 ||
+  fail "openmpt123 could not play through the server"
+stop_recording
+player_gaps=$("$build_dir/soundgaps" "$work/player.wav" --reference "$reference")
+echo "figure: openmpt123 through PulseAudio: $player_gaps"
+# This server starts playing a new stream a second or two after it opens, whoever plays: the
+# show opens its output before it loads its pictures, which hides some of that.
+echo "figure: the server first plays openmpt123's stream $(echo "$player_gaps" |
+  awk -v r=0.3 '{ printf "%.2f", $12 - r }') s after it started"
+
+# The same show without sound keeps the wall clock's time.
+started=$EPOCHREALTIME
+launch_show none
+ended_with 1800 0 "the module's end, without sound"
+without_sound=$(seconds_since "$started")
+echo "figure: the show lasts $with_sound s with sound, $without_sound s without"
+
+show_extra=$(extra_gaps "$work/show.wav")
+player_extra=$(extra_gaps "$work/player.wav")
+# Three dropouts more than the player: clearly worse, and more than a busy machine explains.
+[ "$show_extra" -le $((player_extra + 3)) ] ||
+  fail "the show has $show_extra dropouts that the music does not have, openmpt123 $player_extra"
+echo "ok: $show_extra dropouts in the show, $player_extra in openmpt123"
+# The server's start (above) and the output's delay, at the start and at the fade, are all the
+# difference there should be.
+awk -v a="$with_sound" -v b="$without_sound" 'BEGIN { d = a - b; exit !(d < 3 && d > -0.5) }' ||
+  fail "with sound the show lasts $with_sound s, without $without_sound s"
+echo "ok: the show ends when it should with sound too"
+
+if [ "${ZV_STRESS:-0}" = 1 ]; then
+  command -v stress-ng >/dev/null || fail "ZV_STRESS=1 needs stress-ng"
+  start_recording "$work/show_busy.wav"
+  stress-ng --cpu 2 --timeout 34 >/dev/null 2>&1 &
+  launch_show sound
+  sleep 30
+  press Escape
+  ended_with 100 1 "Esc"
+  stop_recording
+  wait
+  start_recording "$work/player_busy.wav"
+  stress-ng --cpu 2 --timeout 32 >/dev/null 2>&1 &
+  openmpt123 --driver pulseaudio --batch --end-time 30 "$work/mooi.xm" >/dev/null 2>&1
+  stop_recording
+  wait
+  echo "figure: busy cores, the show: $("$build_dir/soundgaps" "$work/show_busy.wav" --reference "$reference")"
+  echo "figure: busy cores, openmpt123: $("$build_dir/soundgaps" "$work/player_busy.wav" --reference "$reference")"
+fi
