@@ -283,13 +283,15 @@ static uint64_t heard_frame_now()
     return heard_frame;
 }
 
-// Sound card: whether the module is heard playing at ring frame `frame`, and where.
+// Sound card: whether the module plays at ring frame `frame`: from BASS_MusicPlay, before its
+// first frame is heard too, until its end is heard.
 static bool heard_playing(uint64_t frame)
 {
-    uint64_t start = play_start_frame.load(std::memory_order_relaxed);
-    return start != no_frame && frame >= start && frame < end_frame.load(std::memory_order_relaxed);
+    return play_start_frame.load(std::memory_order_relaxed) != no_frame &&
+           frame < end_frame.load(std::memory_order_relaxed);
 }
 
+// Sound card: the position heard at ring frame `frame`.
 static uint32_t heard_position(uint64_t frame)
 {
     uint64_t start = play_start_frame.load(std::memory_order_relaxed);
@@ -376,15 +378,15 @@ static bool open_default_output()
         return false;
     }
     // What is handed over plays after the buffer SDL fills next, and then after what the server
-    // holds. Of the latency asked for, the server keeps a little over half in the stream's own
-    // buffer and leaves the rest to the sink, which takes less when another stream asks for
-    // less (measured end to end: two thirds puts the picture within a frame or two of the sound
-    // on a sink of its own and on one shared with a quicker stream). Without a server, the
-    // device's two periods of one buffer each.
+    // holds. Of the latency asked for, the server keeps about half in the stream's own buffer
+    // and leaves the rest to the sink, which takes less when another stream asks for less:
+    // measured end to end, half of it puts the picture within a frame or so of the sound, on a
+    // sink of its own and on one shared with a quicker stream. Without a server, the device's
+    // two periods of one buffer each.
     bool pulse = std::strcmp(driver, "pulseaudio") == 0;
     output_delay_frames =
         device_buffer_frames +
-        (pulse ? uint64_t(latency_ms) * mix_rate * 2 / 3000 : device_buffer_frames);
+        (pulse ? uint64_t(latency_ms) * mix_rate / 2000 : device_buffer_frames);
     ring_written = ring_read = 0;
     play_start_frame = end_frame = no_frame;
     handover_time = 0;

@@ -118,6 +118,9 @@ TEST_F(BassOnSoundServer, TheShowsMusicIsReportedAsItIsHeard)
     const double order_12_at = predicted_seconds(bytes, 12);
     ASSERT_NE(BASS_MusicPlay(handle), 0);
     const Clock::time_point start = Clock::now();
+    // Playing from the start, while its first notes are still on their way to be heard: the
+    // show takes a module that stops playing for one at its end.
+    EXPECT_EQ(BASS_ChannelIsActive(handle), bass_playing);
 
     // What is rendered now is heard only after the output's delay: tens of milliseconds at
     // least. Rendered positions would come early, the buffers' lead ahead of the music. The

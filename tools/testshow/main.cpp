@@ -1,12 +1,18 @@
 // testshow: writes a small archive that runs the whole show, for end-to-end tests: ten 640 x 480
 // pictures and a silent module of short orders.
-// Usage: testshow FOLDER [ORDERS [ROWS [SPEED]]] [--tempo BPM] [--hold ORDER:ROW]
+// Usage: testshow FOLDER [ORDERS [ROWS [SPEED]]] [--tempo BPM] [--hold ORDER:ROW] [--sync]
 //   ORDERS  orders in the module (13: the show's twelve and the one that ends it)
 //   ROWS    rows per order (64)
 //   SPEED   ticks per row (6); one tick is 2.5 / BPM seconds
 //   BPM     the module's tempo, 32..255 (125: a tick of 20 ms)
 //   --hold  that one row (not an order's last) lasts 31 ticks at 32 BPM (2.4 s), the others stay as given: a steady
 //           picture at a known fade level to look at
+//   --sync  a picture-and-sound sync test: the show goes straight to the dark end of order 4,
+//           then order 5 (the title) jumps to near white with a sharp click, fades out quickly,
+//           stays black and loops back to its first row, jump and click again: 16 jumps, one
+//           every 1.7 s (a pattern loop: a jump back to an earlier order would be the song's
+//           end to libopenmpt); the pictures of orders 4 and 5 are white, so each jump
+//           brightens the whole screen
 // Picture k is colours[k] (below) in its top half but an 8 x 8 white square in its top-left
 // corner, which shows a flipped or mirrored frame; the JPEG keeps RGB, so its flat colour is
 // exact. The bottom half runs every value 0..255 through red and green in opposite directions
@@ -66,6 +72,54 @@ std::vector<uint8_t> jpeg_of(const std::vector<uint32_t>& pixels)
     return encode_jpeg(samples, width, height, 3, 100, true);
 }
 
+// The sync test's module parts (see --sync above). Order 5 plays its bright rows at the show's
+// pace, hurries through its fade, then holds black before looping; rows past 65 of the title
+// are black.
+constexpr int sync_title_order = 5;
+constexpr int sync_dark_from_row = 58; // of order 4: fade levels 23 down to 3
+constexpr int sync_bright_rows = 5;
+constexpr int sync_black_from_row = 66;
+constexpr int sync_title_rows = 70;
+
+// One full-scale square cycle of 4 ms: an onset sharp to the sample, no DC left behind.
+XmSample click_sample()
+{
+    XmSample click;
+    click.name = "click";
+    const int half = 88; // 2 ms at 44.1 kHz
+    for (int i = 0; i < 2 * half; ++i)
+        click.data.push_back(int16_t(i < half ? 32767 : -32767));
+    xm_tune_sample(click, 44100);
+    return click;
+}
+
+// Channel 0 carries the click and the loop, 1 the speed, 2 the tempo.
+void add_sync_parts(XmModule& module, int speed, int tempo)
+{
+    const uint8_t click = xm_add_instrument(module, "click", click_sample());
+    const uint8_t start = xm_add_pattern(module, 1);
+    // Straight to order 4's dark end; the break's row is decimal, a digit in each nibble.
+    xm_set_cell(module, start, 0, 0, {0, 0, 0, xm_fx_position_jump, 4});
+    xm_set_cell(module, start, 0, 1,
+                {0, 0, 0, xm_fx_pattern_break,
+                 uint8_t((sync_dark_from_row / 10) << 4 | sync_dark_from_row % 10)});
+    module.orders[0] = start;
+
+    const uint8_t title = xm_add_pattern(module, sync_title_rows);
+    const uint8_t normal_speed = uint8_t(speed);
+    const uint8_t normal_tempo = uint8_t(tempo);
+    xm_set_cell(module, title, 0, 0, {xm_c4, click, xm_volume(64), xm_fx_extended, 0x60});
+    xm_set_cell(module, title, 0, 1, {0, 0, 0, xm_fx_speed_tempo, normal_speed});
+    xm_set_cell(module, title, 0, 2, {0, 0, 0, xm_fx_speed_tempo, normal_tempo});
+    xm_set_cell(module, title, sync_bright_rows, 1, {0, 0, 0, xm_fx_speed_tempo, 1});
+    xm_set_cell(module, title, sync_bright_rows, 2, {0, 0, 0, xm_fx_speed_tempo, 255});
+    xm_set_cell(module, title, sync_black_from_row, 1, {0, 0, 0, xm_fx_speed_tempo, normal_speed});
+    xm_set_cell(module, title, sync_black_from_row, 2, {0, 0, 0, xm_fx_speed_tempo, normal_tempo});
+    // Fifteen more times from row 0: the most one loop repeats.
+    xm_set_cell(module, title, sync_title_rows - 1, 0, {0, 0, 0, xm_fx_extended, 0x6F});
+    module.orders[sync_title_order] = title;
+}
+
 int number_argument(int argc, char** argv, int index, int fallback, int low, int high)
 {
     if (argc <= index)
@@ -87,6 +141,7 @@ int main(int argc, char** argv)
     int tempo = 125;
     int hold_order = -1;
     int hold_row = -1;
+    bool sync = false;
     std::vector<char*> positional(argv, argv + (argc < 2 ? argc : 2));
     bool usable = argc >= 2;
     for (int i = 2; i < argc && usable; ++i) {
@@ -96,6 +151,8 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "--hold") == 0 && has_value &&
                    std::sscanf(argv[i + 1], "%d:%d", &hold_order, &hold_row) == 2) {
             ++i;
+        } else if (std::strcmp(argv[i], "--sync") == 0) {
+            sync = true;
         } else if (argv[i][0] != '-' && positional.size() < 5) {
             positional.push_back(argv[i]);
         } else {
@@ -103,8 +160,8 @@ int main(int argc, char** argv)
         }
     }
     if (!usable) {
-        std::fprintf(stderr,
-                     "usage: testshow FOLDER [ORDERS [ROWS [SPEED]]] [--tempo BPM] [--hold ORDER:ROW]\n");
+        std::fprintf(stderr, "usage: testshow FOLDER [ORDERS [ROWS [SPEED]]] [--tempo BPM] "
+                             "[--hold ORDER:ROW] [--sync]\n");
         return 2;
     }
     const int count = int(positional.size());
@@ -117,20 +174,28 @@ int main(int argc, char** argv)
                      orders, rows - 1);
         return 2;
     }
+    if (sync && (orders <= sync_title_order || hold_order >= 0)) {
+        std::fprintf(stderr, "testshow: --sync needs more than %d orders and no --hold\n",
+                     sync_title_order);
+        return 2;
+    }
 
     std::vector<PakInput> inputs;
     for (int slot = 0; slot < 10; ++slot) {
-        const std::vector<uint32_t> pixels = picture_pixels(slot);
+        const std::vector<uint32_t> pixels =
+            sync && (slot == sync_title_order - 1 || slot == sync_title_order)
+                ? std::vector<uint32_t>(size_t(width) * height, 0x00FFFFFF)
+                : picture_pixels(slot);
         const std::string name = picture_names[slot];
         inputs.push_back({name, name.ends_with(".jpg") ? jpeg_of(pixels)
                                                        : encode_pcx(pixels, width, height)});
     }
 
-    // No instruments: the position moves, nothing sounds. Two channels, as one cell holds one
-    // effect and the held row changes both speed and tempo.
+    // No instruments but --sync's click: the position moves, nothing sounds. Two channels, as
+    // one cell holds one effect and the held row changes both speed and tempo; three for --sync.
     XmModule module;
     module.name = "testshow";
-    module.channels = 2;
+    module.channels = sync ? 3 : 2;
     module.speed = uint16_t(speed);
     module.bpm = uint16_t(tempo);
     const uint8_t pattern = xm_add_pattern(module, uint16_t(rows));
@@ -143,6 +208,11 @@ int main(int argc, char** argv)
         xm_set_cell(module, held, row + 1, 0, {0, 0, 0, xm_fx_speed_tempo, uint8_t(speed)});
         xm_set_cell(module, held, row + 1, 1, {0, 0, 0, xm_fx_speed_tempo, uint8_t(tempo)});
         module.orders[size_t(hold_order)] = held;
+    }
+    if (sync) {
+        // Order 4 needs its whole fade, down to the dark end, whatever ROWS says.
+        module.orders[sync_title_order - 1] = xm_add_pattern(module, 64);
+        add_sync_parts(module, speed, tempo);
     }
     std::vector<uint8_t> xm;
     std::string error;
