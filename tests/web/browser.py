@@ -215,10 +215,10 @@ def position(browser):
 
 
 def desktop_error(desktop_build, archive, work):
-    """What the desktop show says on its error stream for `archive` (no display needed)."""
+    """What the desktop show says on its error stream for `archive`, on SDL's display of no screen."""
     folder = tempfile.mkdtemp(dir=work)
     shutil.copy(archive, os.path.join(folder, "zelvorant.pak"))
-    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
     run = subprocess.run([os.path.join(desktop_build, "zelvorant"), "windowed"], cwd=folder,
                          env=env, capture_output=True, text=True, timeout=60)
     lines = [line for line in run.stderr.splitlines() if line.startswith("error: ")]
