@@ -131,6 +131,22 @@ uint32_t render_position()
     return position;
 }
 
+bool render_peek(uint32_t* next_position)
+{
+    *next_position = position;
+    if (!module || !playing)
+        return false;
+    try {
+        // The same test render_frames makes before its next slice.
+        if (module->get_position_seconds() >= module_seconds - end_margin_seconds)
+            return false;
+        *next_position = pack_position(module->get_current_order(), module->get_current_row());
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 uint32_t render_frames(float* out, uint32_t frames)
 {
     std::memset(out, 0, sizeof(float) * 2 * frames);

@@ -46,6 +46,12 @@ bool render_playing();
 // 16..31; 0 after render_restart, and the last slice's when the module has ended.
 uint32_t render_position();
 
+// Where the next render_frames would begin, without rendering: true while the module plays on
+// from there, with `next_position` the position there; false, with render_position(), once it
+// has ended or when nothing plays. For outputs that render exactly up to a moment and ask for
+// the position at it.
+bool render_peek(uint32_t* next_position);
+
 // Renders `frames` stereo frames of 32-bit floats, interleaved, into `out`; silence past the
 // module's end and when nothing plays. Returns the position at the start of what it rendered.
 uint32_t render_frames(float* out, uint32_t frames);

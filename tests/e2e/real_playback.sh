@@ -77,12 +77,7 @@ started=$EPOCHREALTIME
 openmpt123 --driver pulseaudio --batch --end-time "$with_sound" "$work/mooi.xm" >/dev/null 2>&1 ||
   fail "openmpt123 could not play through the server"
 stop_recording
-player_gaps=$("$build_dir/soundgaps" "$work/player.wav" --reference "$reference")
-echo "figure: openmpt123 through PulseAudio: $player_gaps"
-# This server starts playing a new stream a second or two after it opens, whoever plays: the
-# show opens its output before it loads its pictures, which hides some of that.
-echo "figure: the server first plays openmpt123's stream $(echo "$player_gaps" |
-  awk -v r=0.3 '{ printf "%.2f", $12 - r }') s after it started"
+echo "figure: openmpt123 through PulseAudio: $("$build_dir/soundgaps" "$work/player.wav" --reference "$reference")"
 
 # The same show without sound keeps the wall clock's time.
 started=$EPOCHREALTIME
@@ -97,8 +92,9 @@ player_extra=$(extra_gaps "$work/player.wav")
 [ "$show_extra" -le $((player_extra + 3)) ] ||
   fail "the show has $show_extra dropouts that the music does not have, openmpt123 $player_extra"
 echo "ok: $show_extra dropouts in the show, $player_extra in openmpt123"
-# The server's start (above) and the output's delay, at the start and at the fade, are all the
-# difference there should be.
+# This server plays a new stream only a second or two after it opens, whoever plays (the show
+# opens its output before it loads its pictures, which hides some of that); that and the
+# output's delay, at the start and at the fade, are all the difference there should be.
 awk -v a="$with_sound" -v b="$without_sound" 'BEGIN { d = a - b; exit !(d < 3 && d > -0.5) }' ||
   fail "with sound the show lasts $with_sound s, without $without_sound s"
 echo "ok: the show ends when it should with sound too"
@@ -107,17 +103,19 @@ if [ "${ZV_STRESS:-0}" = 1 ]; then
   command -v stress-ng >/dev/null || fail "ZV_STRESS=1 needs stress-ng"
   start_recording "$work/show_busy.wav"
   stress-ng --cpu 2 --timeout 34 >/dev/null 2>&1 &
+  stress_pid=$!
   launch_show sound
   sleep 30
   press Escape
   ended_with 100 1 "Esc"
   stop_recording
-  wait
+  wait "$stress_pid"
   start_recording "$work/player_busy.wav"
   stress-ng --cpu 2 --timeout 32 >/dev/null 2>&1 &
+  stress_pid=$!
   openmpt123 --driver pulseaudio --batch --end-time 30 "$work/mooi.xm" >/dev/null 2>&1
   stop_recording
-  wait
+  wait "$stress_pid"
   echo "figure: busy cores, the show: $("$build_dir/soundgaps" "$work/show_busy.wav" --reference "$reference")"
   echo "figure: busy cores, openmpt123: $("$build_dir/soundgaps" "$work/player_busy.wav" --reference "$reference")"
 fi

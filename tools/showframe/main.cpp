@@ -1,10 +1,16 @@
 // showframe: says whether a picture of the running show is the frame it should be at a music
 // position, for end-to-end tests. The pictures come from the archive as the show decodes them;
 // the fade rule is written out here again, so a fault in the show's rule shows.
-// Usage: showframe ARCHIVE tga|xwd FILE ORDER:ROW...
+// Usage: showframe ARCHIVE tga|xwd|rgb|rgb:WxH FILE ORDER:ROW...
 //   tga  FILE is an F1 screenshot: it must hold byte for byte the TGA of the faded frame
 //   xwd  FILE is `xwd -id WINDOW` of the show's window: every pixel must hold the faded frame's
 //        components cut to the dump's channel masks (5-6-5 on a 16-bit desktop)
+//   rgb  FILE is one 640 x 480 frame of raw 8-bit R, G, B (a video frame decoded by ffmpeg): it
+//        must hold the faded frame exactly
+//   rgb:WxH  FILE is one W x H frame of raw R, G, B holding the faded frame scaled to the largest
+//        4:3 size that fits (sides and offsets even), centred: the bars exactly black; at a
+//        whole-number factor each pixel repeated exactly, otherwise every pixel within the
+//        range of the picture's pixels under it (an area filter's mix)
 // Exit 0 when FILE is the frame of one of the positions (named on the standard output), 1 when
 // of none (the first differing pixel of each is named), 2 on bad arguments or files.
 #include <cstdarg>
@@ -165,6 +171,83 @@ bool xwd_matches(const std::vector<uint8_t>& dump, const std::vector<Pixel>& fra
     return true;
 }
 
+struct RgbKind {
+    int width, height; // the frame's
+};
+
+bool read_rgb_kind(const char* kind, RgbKind& rgb)
+{
+    if (std::strcmp(kind, "rgb") == 0) {
+        rgb = {width, height};
+        return true;
+    }
+    char end = 0;
+    return std::sscanf(kind, "rgb:%dx%d%c", &rgb.width, &rgb.height, &end) == 2 &&
+           rgb.width >= 16 && rgb.height >= 16 && rgb.width <= 7680 && rgb.height <= 7680;
+}
+
+int component(Pixel pixel, int channel)
+{
+    return int(pixel >> (16 - 8 * channel) & 255);
+}
+
+// The picture's place in the frame, worked out here again from the rule: as large as fits with
+// 4:3 kept, both sides even, centred on even offsets.
+bool rgb_matches(const std::vector<uint8_t>& file, const std::vector<Pixel>& frame, RgbKind rgb)
+{
+    if (file.size() != size_t(rgb.width) * rgb.height * 3) {
+        std::printf("  %zu bytes, expected %d x %d x 3\n", file.size(), rgb.width, rgb.height);
+        return false;
+    }
+    int place_width = rgb.width, place_height = rgb.width * 3 / 4;
+    if (place_height > rgb.height) {
+        place_height = rgb.height;
+        place_width = rgb.height * 4 / 3;
+    }
+    place_width &= ~1;
+    place_height &= ~1;
+    const int left = (rgb.width - place_width) / 2 & ~1;
+    const int top = (rgb.height - place_height) / 2 & ~1;
+    const bool whole = place_width % width == 0 && place_width / width == place_height / height &&
+                       place_height % height == 0;
+    for (int y = 0; y < rgb.height; ++y) {
+        for (int x = 0; x < rgb.width; ++x) {
+            const uint8_t* got = file.data() + (size_t(y) * rgb.width + x) * 3;
+            int low[3] = {0, 0, 0}, high[3] = {0, 0, 0}; // the bars: black
+            const bool inside = x >= left && x < left + place_width && y >= top &&
+                                y < top + place_height;
+            if (inside) {
+                // The picture's pixels this one covers, and one more round it when not whole.
+                const int reach = whole ? 0 : 1;
+                const int from_x = (x - left) * width / place_width;
+                const int from_y = (y - top) * height / place_height;
+                for (int c = 0; c < 3; ++c)
+                    low[c] = 255, high[c] = 0;
+                for (int v = from_y - reach; v <= from_y + reach; ++v)
+                    for (int u = from_x - reach; u <= from_x + reach; ++u) {
+                        if (u < 0 || v < 0 || u >= width || v >= height)
+                            continue;
+                        for (int c = 0; c < 3; ++c) {
+                            const int value = component(frame[size_t(v) * width + u], c);
+                            low[c] = value < low[c] ? value : low[c];
+                            high[c] = value > high[c] ? value : high[c];
+                        }
+                    }
+            }
+            for (int c = 0; c < 3; ++c) {
+                if (got[c] < low[c] || got[c] > high[c]) {
+                    std::printf("  pixel x %d, y %d is %02X%02X%02X, expected %s from %02X%02X%02X "
+                                "to %02X%02X%02X\n",
+                                x, y, got[0], got[1], got[2], inside ? "the picture" : "a black bar",
+                                low[0], low[1], low[2], high[0], high[1], high[2]);
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // The archive code ends through this on a missing or broken archive: a message, no window.
@@ -183,6 +266,8 @@ int main(int argc, char** argv)
 {
     const bool tga = argc >= 5 && std::strcmp(argv[2], "tga") == 0;
     const bool xwd = argc >= 5 && std::strcmp(argv[2], "xwd") == 0;
+    RgbKind rgb{};
+    const bool raw = argc >= 5 && read_rgb_kind(argv[2], rgb);
     std::vector<Position> positions;
     for (int i = 4; i < argc; ++i) {
         Position at{};
@@ -194,8 +279,8 @@ int main(int argc, char** argv)
         }
         positions.push_back(at);
     }
-    if (!tga && !xwd) {
-        std::fprintf(stderr, "usage: showframe ARCHIVE tga|xwd FILE ORDER:ROW...\n");
+    if (!tga && !xwd && !raw) {
+        std::fprintf(stderr, "usage: showframe ARCHIVE tga|xwd|rgb|rgb:WxH FILE ORDER:ROW...\n");
         return 2;
     }
     const std::vector<uint8_t> file = read_file(argv[3]);
@@ -207,7 +292,10 @@ int main(int argc, char** argv)
     for (Position at : positions) {
         std::printf("order %d row %d (level %d):\n", at.order, at.row, level_at(at));
         const std::vector<Pixel> frame = faded_frame(at);
-        if (tga ? tga_matches(file, frame) : xwd_matches(file, frame)) {
+        const bool matches = tga   ? tga_matches(file, frame)
+                             : xwd ? xwd_matches(file, frame)
+                                   : rgb_matches(file, frame, rgb);
+        if (matches) {
             std::printf("  %s is this frame\n", argv[3]);
             return 0;
         }
