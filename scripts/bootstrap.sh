@@ -14,6 +14,10 @@ packages=(
   pulseaudio pulseaudio-utils openmpt123 stress-ng  # the music through a real sound server
   libpulse-dev  # bench/av_sync.sh's reference avflash
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg  # zvcapture, and its tests' decoding
+  # The show for web browsers (scripts/web.sh): emscripten and Node build it, dpkg-dev fetches
+  # the libraries' Debian sources, Chromium and its WebDriver test it (openmpt123, above,
+  # renders the module that the page's sound is compared with).
+  emscripten nodejs ninja-build dpkg-dev chromium chromium-driver
 )
 
 missing=()

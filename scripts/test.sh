@@ -30,3 +30,11 @@ else
   echo "(not root or ZV_SKIP_INSTALL_TEST=1: the package is built and checked, not installed)"
   bash scripts/package.sh
 fi
+
+echo "== the show in a web browser (headless Chromium)"
+# The first run on a machine builds the WebAssembly libraries once (several minutes); later runs
+# find them cached outside the clone.
+bash scripts/web.sh build-web
+status=0
+python3 tests/web/browser.py build-web build || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"

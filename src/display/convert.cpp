@@ -2,13 +2,15 @@
 // placement of a doubled frame.
 #include "display/convert.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 #include "gfx/simd.h"
+
+#if SIMD_X86
+#include <immintrin.h>
+#endif
 
 int32_t lock_pitch = 0;
 
@@ -60,6 +62,7 @@ static void convert_16_scalar(uint8_t* dst, const Pixel* src, uint32_t count)
         store_16<doubled>(dst + i * bytes_out_16<doubled>, pitch, layout.pack(src[i]));
 }
 
+#if SIMD_X86
 // The vector form, written once for every register width: the compiler turns it into SSE2, AVX2
 // or AVX-512 code inside the wrapper whose target it is inlined into. `step` pixels per turn.
 template <int step>
@@ -111,6 +114,8 @@ template <const Layout16& layout, bool doubled>
     convert_16_vector<layout, doubled, 32>(dst, src, count);
 }
 
+#endif
+
 // Packed 24 bits: eight pixels make six whole 32-bit words; a row's last width mod 8 pixels go
 // byte by byte so that no width leaves pixels unconverted.
 static void convert_24_scalar(uint8_t* dst, const Pixel* src, uint32_t count)
@@ -129,6 +134,7 @@ static void convert_24_scalar(uint8_t* dst, const Pixel* src, uint32_t count)
         std::memcpy(dst, src + i, 3); // little-endian: blue, green, red
 }
 
+#if SIMD_X86
 [[gnu::target("avx2")]] static void convert_24_avx2(uint8_t* dst, const Pixel* src, uint32_t count)
 {
     // Within each 16-byte half drop every fourth byte, then close the gap between the halves.
@@ -162,6 +168,8 @@ static void convert_24_scalar(uint8_t* dst, const Pixel* src, uint32_t count)
     convert_24_scalar(dst, src + i, count - i);
 }
 
+#endif
+
 // Every kernel takes a pixel count; the public converters take the row length in bytes.
 using ConvertPixels = void (*)(uint8_t* dst, const Pixel* src, uint32_t count);
 struct RowKernels {
@@ -172,12 +180,14 @@ struct RowKernels {
 static const RowKernels row_kernels[] = {
     {convert_24_scalar, convert_16_scalar<layout_555, false>, convert_16_scalar<layout_565, false>,
      convert_16_scalar<layout_555, true>, convert_16_scalar<layout_565, true>},
+#if SIMD_X86
     {convert_24_scalar, convert_16_sse2<layout_555, false>, convert_16_sse2<layout_565, false>,
      convert_16_sse2<layout_555, true>, convert_16_sse2<layout_565, true>},
     {convert_24_avx2, convert_16_avx2<layout_555, false>, convert_16_avx2<layout_565, false>,
      convert_16_avx2<layout_555, true>, convert_16_avx2<layout_565, true>},
     {convert_24_vbmi, convert_16_avx512<layout_555, false>, convert_16_avx512<layout_565, false>,
      convert_16_avx512<layout_555, true>, convert_16_avx512<layout_565, true>},
+#endif
 };
 
 void convert_row_32(uint8_t* dst, const Pixel* src, uint32_t length)

@@ -2,13 +2,15 @@
 // permutes over the whole table row in registers (AVX-512 VBMI).
 #include "gfx/fade.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 #include "gfx/simd.h"
+
+#if SIMD_X86
+#include <immintrin.h>
+#endif
 
 static void copy_faded_scalar(Pixel* dst, const Pixel* src, uint32_t count, const uint8_t* row)
 {
@@ -19,6 +21,7 @@ static void copy_faded_scalar(Pixel* dst, const Pixel* src, uint32_t count, cons
     }
 }
 
+#if SIMD_X86
 // Every row of the table follows one rule, entry = flip ^ (((v ^ flip) x scale + bias) / 127):
 // the darkening rows i with flip 0, scale i, bias 0; the rows 128 + k toward white with flip 255,
 // scale 127 - k, bias 126 (255 - ceil(...)). The double-precision rounding of the building
@@ -190,6 +193,8 @@ copy_faded_vbmi(Pixel* dst, const Pixel* src, uint32_t count, const uint8_t* row
     fade_part_64(table, dst + i, src + i, count - i);
 }
 
+#endif
+
 void copy_faded(Pixel* dst, const Pixel* src, int32_t level)
 {
     if (level < 0)
@@ -197,6 +202,7 @@ void copy_faded(Pixel* dst, const Pixel* src, int32_t level)
     if (level > fade_levels - 1)
         level = fade_levels - 1;
     const uint8_t* row = fade_table + level * 256;
+#if SIMD_X86
     if (simd_level >= simd_vbmi) {
         copy_faded_vbmi(dst, src, frame_pixels, row);
         return;
@@ -208,4 +214,7 @@ void copy_faded(Pixel* dst, const Pixel* src, int32_t level)
         copy_faded_avx2(dst, src, frame_pixels, row, rule);
     else
         copy_faded_sse2(dst, src, frame_pixels, row, rule);
+#else
+    copy_faded_scalar(dst, src, frame_pixels, row);
+#endif
 }

@@ -3,6 +3,9 @@
 
 SimdLevel simd_best()
 {
+#if !SIMD_X86
+    return simd_scalar;
+#else
     // Needed when this runs from a global initialiser, before the runtime has asked the CPU.
     __builtin_cpu_init();
     // These also check that the system saves the wider registers.
@@ -12,6 +15,7 @@ SimdLevel simd_best()
     if (__builtin_cpu_supports("avx2"))
         return simd_avx2;
     return simd_sse2; // part of x86-64 itself
+#endif
 }
 
 SimdLevel simd_level = simd_best();

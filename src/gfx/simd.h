@@ -2,6 +2,14 @@
 #pragma once
 #include <cstdint>
 
+// The vector kernels are x86's; on other processors (WebAssembly, for one) only the plain
+// level exists and every kernel is the plain one.
+#if defined(__x86_64__) || defined(__i386__)
+#define SIMD_X86 1
+#else
+#define SIMD_X86 0
+#endif
+
 // Ordered: each level includes the ones below it.
 enum SimdLevel : int32_t {
     simd_scalar = 0, // plain C++, any processor

@@ -5,6 +5,9 @@
 // ZV_FULLSCREEN_MODES names the modes a full-screen change accepts.
 #include "platform/ddraw.h"
 #include "platform/window_sdl.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/page.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -503,6 +506,9 @@ static int32_t show(WindowHandle window, DDSurface* surface, const DDRect& area,
     SDL_RenderCopy(renderer, surface->texture, &source, &dest);
     SDL_RenderPresent(renderer);
     count_frame();
+#ifdef __EMSCRIPTEN__
+    page_frame_shown(); // a page must hand control back to the browser for it to be seen
+#endif
     return dd_ok;
 }
 
