@@ -18,6 +18,7 @@ packages=(
   # the libraries' Debian sources, Chromium and its WebDriver test it (openmpt123, above,
   # renders the module that the page's sound is compared with).
   emscripten nodejs ninja-build dpkg-dev chromium chromium-driver
+  python3  # tests/web/browser.py speaks WebDriver with its standard library
 )
 
 missing=()

@@ -194,6 +194,7 @@ static bool top_up_ring(uint64_t lead, int slices)
     return true;
 }
 
+#ifndef __EMSCRIPTEN__
 static void render_loop()
 {
     // SDL raises the callback's thread the same way; rendering must keep up with it.
@@ -210,6 +211,7 @@ static void render_loop()
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
+#endif
 
 static void SDLCALL fill_output(void*, Uint8* stream, int length)
 {
