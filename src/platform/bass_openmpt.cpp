@@ -27,8 +27,6 @@
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int32_t min_rate = 100;      // playback rates a channel accepts, in Hz
-constexpr int32_t max_rate = 100000;
 constexpr uint32_t min_mix_rate = 8000; // mixing rates BASS_Init accepts
 constexpr uint32_t max_mix_rate = 192000;
 constexpr double slide_seconds = 1.0;
@@ -523,22 +521,10 @@ uint32_t BASS_ChannelIsActive(uint32_t handle)
 int32_t BASS_ChannelSetAttributes(uint32_t handle, int32_t rate, int32_t volume, int32_t panning)
 {
     std::lock_guard<std::mutex> guard(lock);
-    if (!is_loaded(handle))
-        return 0;
-    bool rate_ok = rate == -1 || rate == 0 || (rate >= min_rate && rate <= max_rate);
-    bool volume_ok = volume == -1 || (volume >= 0 && volume <= 100);
-    bool panning_ok = panning == -101 || (panning >= -100 && panning <= 100);
-    if (!rate_ok || !volume_ok || !panning_ok)
+    if (!is_loaded(handle) || !render_attributes_valid(rate, volume, panning))
         return 0;
     advance_clock(); // the time so far played at the old rate
-    if (rate == 0)
-        render_set_rate(int32_t(mix_rate));
-    else if (rate > 0)
-        render_set_rate(rate);
-    if (volume >= 0)
-        render_set_volume(float(volume) / 100);
-    if (panning != -101)
-        render_set_panning(float(panning) / 100);
+    render_set_attributes(rate, volume, panning);
     return 1;
 }
 

@@ -85,19 +85,24 @@ bool render_restart()
     return true;
 }
 
-void render_set_rate(int32_t rate)
+bool render_attributes_valid(int32_t rate, int32_t volume, int32_t panning)
 {
-    play_rate = rate;
+    constexpr int32_t min_rate = 100, max_rate = 100000;
+    return (rate == -1 || rate == 0 || (rate >= min_rate && rate <= max_rate)) &&
+           (volume == -1 || (volume >= 0 && volume <= 100)) &&
+           (panning == -101 || (panning >= -100 && panning <= 100));
 }
 
-void render_set_volume(float volume)
+void render_set_attributes(int32_t rate, int32_t volume, int32_t panning)
 {
-    channel_volume = volume;
-}
-
-void render_set_panning(float panning)
-{
-    channel_panning = panning;
+    if (rate == 0)
+        play_rate = int32_t(mix_rate);
+    else if (rate > 0)
+        play_rate = rate;
+    if (volume >= 0)
+        channel_volume = float(volume) / 100;
+    if (panning != -101)
+        channel_panning = float(panning) / 100;
 }
 
 void render_slide_volume(float target, uint64_t frames)

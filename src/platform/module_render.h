@@ -24,12 +24,13 @@ bool render_has_module();
 // Plays the module from order 0, row 0. False when there is none or it cannot be set there.
 bool render_restart();
 
-// The playback rate in Hz: the mix rate plays the module as written, half of it an octave lower
-// at half the speed.
-void render_set_rate(int32_t play_rate);
-// The channel's volume, 0..1, and panning, -1 left .. 1 right.
-void render_set_volume(float volume);
-void render_set_panning(float panning);
+// The channel's attributes as the sound library's callers give them: the playback rate in Hz,
+// 100..100000 (the mix rate plays the module as written, half of it an octave lower at half the
+// speed; 0 = the mix rate; -1 = unchanged), the volume 0..100 (-1 = unchanged) and the panning
+// -100 left..100 right (-101 = unchanged). Whether all three are in range: only then does
+// render_set_attributes take them.
+bool render_attributes_valid(int32_t rate, int32_t volume, int32_t panning);
+void render_set_attributes(int32_t rate, int32_t volume, int32_t panning);
 
 // Slides the whole output's volume from where it is to `target` (0..1) over `frames` frames of
 // output; 0 frames sets it at once. The output's volume outlives the module.

@@ -12,8 +12,6 @@
 #include "zvcapture/capture.h"
 #include "zvcapture/encoder.h"
 
-constexpr int32_t min_rate = 100; // the playback rates a channel accepts, as the real library's
-constexpr int32_t max_rate = 100000;
 constexpr double slide_seconds = 1.0; // as long as the real library's volume slide
 
 static bool started = false;
@@ -111,22 +109,10 @@ uint32_t BASS_ChannelIsActive(uint32_t handle)
 
 int32_t BASS_ChannelSetAttributes(uint32_t handle, int32_t rate, int32_t volume, int32_t panning)
 {
-    if (!is_loaded(handle))
-        return 0;
-    const bool rate_ok = rate == -1 || rate == 0 || (rate >= min_rate && rate <= max_rate);
-    const bool volume_ok = volume == -1 || (volume >= 0 && volume <= 100);
-    const bool panning_ok = panning == -101 || (panning >= -100 && panning <= 100);
-    if (!rate_ok || !volume_ok || !panning_ok)
+    if (!is_loaded(handle) || !render_attributes_valid(rate, volume, panning))
         return 0;
     // Everything up to the clock is rendered already: the change takes effect now.
-    if (rate == 0)
-        render_set_rate(int32_t(capture_sample_rate));
-    else if (rate > 0)
-        render_set_rate(rate);
-    if (volume >= 0)
-        render_set_volume(float(volume) / 100);
-    if (panning != -101)
-        render_set_panning(float(panning) / 100);
+    render_set_attributes(rate, volume, panning);
     return 1;
 }
 
