@@ -83,11 +83,12 @@ static std::thread render_thread;
 static std::atomic<bool> render_thread_stop{false};
 
 // Sound card: the whole output's volume, applied as the callback hands frames over rather
-// than as they are rendered, so that a slide is heard one output delay after it is asked for
-// and not a render lead later too. A slide goes from `from` at ring frame `first_frame` to `to`
-// over `frames` frames. The show's thread fills the slot the callback is not reading, then
-// makes it current; slides come seconds apart, so the callback is long done with a slot before
-// it is filled again.
+// than as they are rendered, so that a render lead does not delay a slide. A slide goes from
+// `from` at ring frame `first_frame` to `to` over `frames` frames; it starts at the frame heard
+// when it is asked for, so that it ends when it would on an output without delay. What was
+// already handed over keeps its volume, and the rest of the slide follows. The show's thread
+// fills the slot the callback is not reading, then makes it current; slides come seconds apart,
+// so the callback is long done with a slot before it is filled again.
 struct VolumeSlide {
     std::atomic<uint64_t> first_frame{0};
     std::atomic<uint64_t> frames{0};
@@ -110,10 +111,9 @@ static float slide_volume_at(const VolumeSlide& slide, uint64_t frame)
     return from + (to - from) * float(frame - first) / float(frames);
 }
 
-static void start_volume_slide(float to, uint64_t frames)
+static void start_volume_slide(float to, uint64_t first, uint64_t frames)
 {
     const VolumeSlide& now = volume_slides[current_slide.load(std::memory_order_relaxed)];
-    uint64_t first = ring_read.load(std::memory_order_acquire);
     VolumeSlide& next = volume_slides[1 - current_slide.load(std::memory_order_relaxed)];
     next.from.store(slide_volume_at(now, first), std::memory_order_relaxed);
     next.to.store(to, std::memory_order_relaxed);
@@ -537,7 +537,7 @@ int32_t BASS_SlideVolume(int32_t volume, int32_t, int32_t)
     // Without output nothing is heard, so there is nothing to wait for.
     uint64_t frames = output_running ? uint64_t(slide_seconds * mix_rate) : 0;
     if (device == bass_default_device)
-        start_volume_slide(float(volume) / 100, frames);
+        start_volume_slide(float(volume) / 100, heard_frame_now(), frames);
     else
         render_slide_volume(float(volume) / 100, frames);
     slide_began = Clock::now();

@@ -92,10 +92,9 @@ player_extra=$(extra_gaps "$work/player.wav")
 [ "$show_extra" -le $((player_extra + 3)) ] ||
   fail "the show has $show_extra dropouts that the music does not have, openmpt123 $player_extra"
 echo "ok: $show_extra dropouts in the show, $player_extra in openmpt123"
-# This server plays a new stream only a second or two after it opens, whoever plays (the show
-# opens its output before it loads its pictures, which hides some of that); that and the
-# output's delay, at the start and at the fade, are all the difference there should be.
-awk -v a="$with_sound" -v b="$without_sound" 'BEGIN { d = a - b; exit !(d < 3 && d > -0.5) }' ||
+# The music is heard one output delay after it starts, a tenth of a second or two; the rest is
+# a busy machine's doing.
+awk -v a="$with_sound" -v b="$without_sound" 'BEGIN { d = a - b; exit !(d < 1.5 && d > -0.5) }' ||
   fail "with sound the show lasts $with_sound s, without $without_sound s"
 echo "ok: the show ends when it should with sound too"
 

@@ -5,6 +5,7 @@
 # through XDG_RUNTIME_DIR, which start_sound_server exports.
 pulse_pid=""
 recorder_pid=""
+holder_pid=""
 
 start_sound_server() {
   mkdir -p "$work/run" "$work/home"
@@ -17,12 +18,23 @@ start_sound_server() {
     --load="module-native-protocol-unix" --load="module-always-sink" 2>>"$work/pulse.log" &
   pulse_pid=$!
   for ((i = 0; i < 100; i++)); do
-    pactl info >/dev/null 2>&1 && return 0
+    pactl info >/dev/null 2>&1 && { keep_sink_running; return 0; }
     kill -0 "$pulse_pid" 2>/dev/null || break
     sleep 0.1
   done
   echo "FAIL: PulseAudio did not start: $(tail -n 5 "$work/pulse.log")"
   exit 1
+}
+
+# With nothing to play, the null sink sleeps in blocks of two seconds, and a stream that opens
+# meanwhile is first played when the block ends, up to two seconds late; a desktop's sink starts
+# a new stream at once. A stream of silence, asking for the latency the show asks for, keeps the
+# sink running as a desktop's does without making it quicker than the show alone would.
+keep_sink_running() {
+  pacat --playback --device=test_sink --latency-msec=150 --format=s16le --rate=44100 \
+    --channels=2 </dev/zero &
+  holder_pid=$!
+  sleep 0.5
 }
 
 # Records what the sink plays, as 16-bit stereo at 44,100 Hz, into the WAV file $1.
@@ -41,6 +53,7 @@ stop_recording() {
 
 stop_sound_server() {
   [ -n "$recorder_pid" ] && kill "$recorder_pid" 2>/dev/null
+  [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null
   [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null && wait "$pulse_pid" 2>/dev/null
   pulse_pid=""
 }

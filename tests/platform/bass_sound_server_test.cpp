@@ -147,11 +147,13 @@ TEST_F(BassOnSoundServer, TheShowsMusicIsReportedAsItIsHeard)
     EXPECT_EQ(order_of(held), 12u);
     EXPECT_EQ(row_of(held), 1u);
 
-    // A slide lasts until its end is heard: about a second and the output's delay.
+    // A slide is timed by what is heard: it starts with the frame heard when it is asked for,
+    // and lasts until its end is heard, a second later, not a second and the output's delay.
     const Clock::time_point sliding = Clock::now();
     ASSERT_NE(BASS_SlideVolume(0, 1, 1), 0);
     std::tie(before, after) = bracket(sliding, 3, [] { return BASS_IsSliding() == 0; });
-    EXPECT_GT(after, 1.0 + 0.03);
+    EXPECT_GT(after, 1.0 - 0.03);
+    EXPECT_LT(before, 1.0 + 0.07) << "the slide ends a second after it was asked for";
     EXPECT_LT(before, 1.9); // a slide whose end was never heard ends after 2 s
 }
 
