@@ -7,6 +7,7 @@
 # when it ends without sound, keep one window from start to end and say nothing on its error
 # stream. The strict figures are printed for the record; the assertions leave room for a busy
 # machine. With ZV_STRESS=1 it also plays 30 s of each with both cores kept busy (stress-ng).
+# Last, the show without any sound server says so in one line and plays on.
 set -uo pipefail
 build_dir=$(cd "$1" && pwd)
 here=$(dirname "$0")
@@ -118,3 +119,19 @@ if [ "${ZV_STRESS:-0}" = 1 ]; then
   echo "figure: busy cores, the show: $("$build_dir/soundgaps" "$work/show_busy.wav" --reference "$reference")"
   echo "figure: busy cores, openmpt123: $("$build_dir/soundgaps" "$work/player_busy.wav" --reference "$reference")"
 fi
+
+# Without any sound server or card the show plays on silently and says so in one line: the ALSA
+# library's own reports of every device it tried do not reach the terminal. On a machine with a
+# card the show may find it and say nothing at all.
+stop_sound_server
+mkdir -p "$work/no_server"
+chmod 700 "$work/no_server"
+export XDG_RUNTIME_DIR="$work/no_server"
+launch_show sound
+sleep 3
+press Escape
+ended_with 100 1 "Esc, without a sound server"
+lines=$(wc -l <"$work/stderr")
+[ "$lines" -eq 0 ] || { [ "$lines" -eq 1 ] && grep -q '^no sound output (.*): the music plays silently$' "$work/stderr"; } ||
+  fail "without a sound server the show wrote more than its one line"
+echo "ok: without a sound server the show plays on, lines on its error stream: $lines"
