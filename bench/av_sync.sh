@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Picture-to-sound sync of the real show, end to end: a PulseAudio of our own (user mode, a
-# null sink) and an Xvfb, recorded by ONE ffmpeg (screen and the sink's monitor on one clock)
+# null sink; ZV_SOUND_SERVER=pipewire: a PipeWire) and an Xvfb, recorded by ONE ffmpeg (screen and the sink's monitor on one clock)
 # while avflash flashes its reference clicks, the show plays a testshow --sync archive (a click
 # at each dark-to-white jump of the title), and avflash flashes again. syncoffsets then finds
 # every picture jump and its click: avflash's offsets are the recording chain's own, and the
@@ -21,7 +21,7 @@ flashes=5
 title="'zelvorant' by trevosk"
 jump_seconds=1.68 # testshow --sync: 5 rows of 0.12 s, 61 ticks of 9.8 ms, 4 rows of 0.12 s
 
-for tool in pulseaudio pactl Xvfb ffmpeg ffprobe xdotool; do
+for tool in pactl Xvfb ffmpeg ffprobe xdotool; do
   command -v "$tool" >/dev/null || { echo "av_sync: $tool is missing (scripts/bootstrap.sh installs it)"; exit 1; }
 done
 for program in zelvorant testshow avflash syncoffsets; do
@@ -29,14 +29,15 @@ for program in zelvorant testshow avflash syncoffsets; do
 done
 
 work=$(mktemp -d)
-pulse_pid="" xvfb_pid="" ffmpeg_pid="" show_pid="" flash_pid="" hold_pid=""
-hold_ms=${AV_SYNC_HOLD_MS:-20}
+xvfb_pid="" ffmpeg_pid="" show_pid="" flash_pid=""
+sink_hold_ms=${AV_SYNC_HOLD_MS:-20}
+source "$(dirname "$0")/../tests/e2e/sound_server.bash"
 # libpulse lets this variable override every client's own request: only the show gets it.
 show_latency=${PULSE_LATENCY_MSEC:-}
 unset PULSE_LATENCY_MSEC
 stop() { [ -n "$1" ] && kill "$1" 2>/dev/null && wait "$1" 2>/dev/null; }
 cleanup() {
-  stop "$flash_pid"; stop "$show_pid"; stop "$ffmpeg_pid"; stop "$hold_pid"; stop "$xvfb_pid"; stop "$pulse_pid"
+  stop "$flash_pid"; stop "$show_pid"; stop "$ffmpeg_pid"; stop "$xvfb_pid"; stop_sound_server
   if [ -n "${AV_SYNC_KEEP:-}" ]; then
     mkdir -p "$AV_SYNC_KEEP" && cp "$work"/*.log "$work"/*.txt "$work"/*.csv "$work"/rec.nut "$AV_SYNC_KEEP" 2>/dev/null
   fi
@@ -52,21 +53,10 @@ poll() {
 }
 
 # The sound server: private runtime folder and home, so no desktop's server is touched.
-mkdir -p "$work/run" "$work/home" "$work/show"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR=$work/run HOME=$work/home
+mkdir -p "$work/show"
+export HOME=$work/home
 unset PULSE_SERVER
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=stderr \
-  --load="module-null-sink sink_name=zvsink rate=44100" --load=module-native-protocol-unix \
-  --load=module-always-sink 2>"$work/pulseaudio.log" &
-pulse_pid=$!
-poll 100 pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
-pactl set-default-sink zvsink >/dev/null 2>&1
-if [ "$hold_ms" -gt 0 ]; then
-  pacat --playback --device=zvsink --latency-msec="$hold_ms" --raw --format=s16le --rate=44100 \
-    --channels=2 </dev/zero 2>"$work/hold.log" &
-  hold_pid=$!
-fi
+start_sound_server
 
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -br 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
@@ -80,7 +70,7 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 # base keeps each grab's own time.
 ffmpeg -nostdin -hide_banner -loglevel error -copyts \
   -f x11grab -draw_mouse 0 -framerate 60 -video_size 640x480 -i "$DISPLAY" \
-  -f pulse -sample_rate 44100 -channels 1 -fragment_size 1764 -i zvsink.monitor \
+  -f pulse -sample_rate 44100 -channels 1 -fragment_size 1764 -i test_sink.monitor \
   -map 0:v -map 1:a -vf scale=80:60:flags=area,format=gray -c:v rawvideo -fps_mode passthrough \
   -enc_time_base:v -1 -c:a pcm_s16le -f nut "$work/rec.nut" 2>"$work/ffmpeg.log" &
 ffmpeg_pid=$!
@@ -121,7 +111,7 @@ ffmpeg -nostdin -v error -i rec.nut -map 0:v:0 -c:v copy -f rawvideo frames.gray
   ffprobe -v error -select_streams a:0 -show_entries packet=pts_time,size -of csv=p=0 rec.nut >audio_packets.csv ||
   fail "cannot decode the recording"
 echo "PULSE_LATENCY_MSEC in the show's environment: ${show_latency:-unset, the default}"
-echo "silent stream holding the sink's latency: ${hold_ms} ms (0: none)"
+echo "sound server: $sound_server; silent stream holding the sink's latency: ${sink_hold_ms} ms (0: none)"
 awk -v RS= '!/application.process.binary = "pacat"/' sink-inputs.txt | grep -E "Buffer Latency|Sink Latency" | sed "s/^[[:space:]]*/the show's stream, as the server reports it: /"
 grep -h presented avflash-before.txt avflash-after.txt | awk '{ print $5 }' >flash_lateness.txt
 sort -n flash_lateness.txt |

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The show's own music through a real sound server: a PulseAudio of the test's own plays to a
-# null sink whose monitor is recorded, and the recording's gaps of silence are counted against
+# The show's own music through a real sound server: a PulseAudio of the test's own (or with
+# ZV_SOUND_SERVER=pipewire a PipeWire) plays to a null sink whose monitor is recorded, and the recording's gaps of silence are counted against
 # the same module rendered straight to a file (the music's own rests) and against libopenmpt's
 # own player through the same server. The whole show runs once with sound and once without; it
 # must play without clearly more dropouts than that player, end by itself with exit code 0 about
@@ -14,7 +14,9 @@ here=$(dirname "$0")
 
 show="$build_dir/zelvorant"
 title="'zelvorant' by trevosk"
-for tool in Xvfb xdotool pulseaudio pactl parecord openmpt123; do
+server_tools=pulseaudio
+[ "${ZV_SOUND_SERVER:-}" = pipewire ] && server_tools="pipewire wireplumber pipewire-pulse dbus-daemon"
+for tool in Xvfb xdotool $server_tools pactl parecord openmpt123; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/bootstrap.sh installs it)"; exit 1; }
 done
 for file in zelvorant soundgaps zelvorant.pak data/mooi.xm; do
@@ -66,7 +68,7 @@ stop_recording
 echo "ok: nothing on the error stream"
 show_gaps=$("$build_dir/soundgaps" "$work/show.wav" --reference "$reference" --list)
 echo "$show_gaps" | grep extra
-echo "figure: the show through PulseAudio, $with_sound s: $(echo "$show_gaps" | tail -n 1)"
+echo "figure: the show through $sound_server, $with_sound s: $(echo "$show_gaps" | tail -n 1)"
 # The music was heard: the recording holds the module's rests, and sound from start to end.
 echo "$show_gaps" | grep -qv extra || fail "the recording has none of the music's rests"
 awk -v s="$(echo "$show_gaps" | tail -n 1 | awk '{ print $9 }')" -v t="$with_sound" \
@@ -78,7 +80,7 @@ started=$EPOCHREALTIME
 openmpt123 --driver pulseaudio --batch --end-time "$with_sound" "$work/mooi.xm" >/dev/null 2>&1 ||
   fail "openmpt123 could not play through the server"
 stop_recording
-echo "figure: openmpt123 through PulseAudio: $("$build_dir/soundgaps" "$work/player.wav" --reference "$reference")"
+echo "figure: openmpt123 through $sound_server: $("$build_dir/soundgaps" "$work/player.wav" --reference "$reference")"
 
 # The same show without sound keeps the wall clock's time.
 started=$EPOCHREALTIME

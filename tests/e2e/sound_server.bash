@@ -1,9 +1,13 @@
 # (Named .bash so that ctest, which runs every tests/e2e/*.sh, leaves it alone.)
-# A PulseAudio server of the test's own, in user mode, whose one output is a null sink that
-# plays to nowhere and whose monitor records what was played. The caller sets `work` (a scratch
-# folder) and calls stop_sound_server when done. Programs started afterwards find the server
-# through XDG_RUNTIME_DIR, which start_sound_server exports.
-pulse_pid=""
+# A sound server of the test's own, in user mode, whose one output is a null sink that plays to
+# nowhere and whose monitor records what was played: PulseAudio, or with
+# ZV_SOUND_SERVER=pipewire the PipeWire that most desktops now run, which serves PulseAudio's
+# clients through pipewire-pulse. The caller sets `work` (a scratch folder) and calls
+# stop_sound_server when done. Programs started afterwards find the server through
+# XDG_RUNTIME_DIR (and PipeWire's session bus through DBUS_SESSION_BUS_ADDRESS), which
+# start_sound_server exports.
+sound_server=${ZV_SOUND_SERVER:-pulseaudio}
+server_pids=()
 recorder_pid=""
 holder_pid=""
 
@@ -11,28 +15,65 @@ start_sound_server() {
   mkdir -p "$work/run" "$work/home"
   chmod 700 "$work/run"
   export XDG_RUNTIME_DIR="$work/run"
+  case "$sound_server" in
+    pulseaudio) start_pulseaudio ;;
+    pipewire) start_pipewire ;;
+    *) echo "FAIL: ZV_SOUND_SERVER=$sound_server: pulseaudio or pipewire"; exit 1 ;;
+  esac
+  [ "${sink_hold_ms:-150}" -gt 0 ] && keep_sink_running
+}
+
+# Polls until the server answers PulseAudio's clients; fails naming the log `$1`.
+await_server() {
+  for ((i = 0; i < 100; i++)); do
+    pactl info >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "FAIL: $sound_server did not start: $(tail -n 5 "$1")"
+  exit 1
+}
+
+start_pulseaudio() {
   # Its configuration and cookie stay in the scratch folder, not the user's home.
   HOME="$work/home" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
     --log-target=file:"$work/pulse.log" \
     --load="module-null-sink sink_name=test_sink rate=44100" \
     --load="module-native-protocol-unix" --load="module-always-sink" 2>>"$work/pulse.log" &
-  pulse_pid=$!
+  server_pids+=($!)
+  await_server "$work/pulse.log"
+}
+
+# PipeWire, its session manager (which links streams to the default sink and wants a session
+# bus: a private one) and its PulseAudio front end, each started once the one before listens.
+start_pipewire() {
+  dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus" 4>"$work/bus.pid" ||
+    { echo "FAIL: no session bus for PipeWire"; exit 1; }
+  server_pids+=("$(cat "$work/bus.pid")")
+  export DBUS_SESSION_BUS_ADDRESS=$(cat "$work/bus")
+  HOME="$work/home" pipewire >"$work/pipewire.log" 2>&1 &
+  server_pids+=($!)
   for ((i = 0; i < 100; i++)); do
-    pactl info >/dev/null 2>&1 && { keep_sink_running; return 0; }
-    kill -0 "$pulse_pid" 2>/dev/null || break
+    [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break
     sleep 0.1
   done
-  echo "FAIL: PulseAudio did not start: $(tail -n 5 "$work/pulse.log")"
-  exit 1
+  HOME="$work/home" wireplumber >"$work/wireplumber.log" 2>&1 &
+  server_pids+=($!)
+  HOME="$work/home" pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
+  server_pids+=($!)
+  await_server "$work/pipewire-pulse.log"
+  pactl load-module module-null-sink sink_name=test_sink rate=44100 >/dev/null &&
+    pactl set-default-sink test_sink ||
+    { echo "FAIL: PipeWire made no null sink: $(tail -n 5 "$work/pipewire-pulse.log")"; exit 1; }
 }
 
 # With nothing to play, the null sink sleeps in blocks of two seconds, and a stream that opens
 # meanwhile is first played when the block ends, up to two seconds late; a desktop's sink starts
 # a new stream at once. A stream of silence, asking for the latency the show asks for, keeps the
-# sink running as a desktop's does without making it quicker than the show alone would.
+# sink running as a desktop's does without making it quicker than the show alone would. A caller
+# may set sink_hold_ms to another latency, or to 0 for none.
 keep_sink_running() {
-  pacat --playback --device=test_sink --latency-msec=150 --format=s16le --rate=44100 \
-    --channels=2 </dev/zero &
+  pacat --playback --device=test_sink --latency-msec="${sink_hold_ms:-150}" --format=s16le \
+    --rate=44100 --channels=2 </dev/zero &
   holder_pid=$!
   sleep 0.5
 }
@@ -54,6 +95,9 @@ stop_recording() {
 stop_sound_server() {
   [ -n "$recorder_pid" ] && kill "$recorder_pid" 2>/dev/null
   [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null
-  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null && wait "$pulse_pid" 2>/dev/null
-  pulse_pid=""
+  local pid
+  for pid in "${server_pids[@]}"; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  server_pids=()
 }
