@@ -154,7 +154,6 @@ TEST_F(BassOnSoundServer, TheShowsMusicIsReportedAsItIsHeard)
     std::tie(before, after) = bracket(sliding, 3, [] { return BASS_IsSliding() == 0; });
     EXPECT_GT(after, 1.0 - 0.03);
     EXPECT_LT(before, 1.0 + 0.07) << "the slide ends a second after it was asked for";
-    EXPECT_LT(before, 1.9); // a slide whose end was never heard ends after 2 s
 }
 
 TEST_F(BassOnSoundServer, ASlowerRateSlowsTheMusicHeard)
