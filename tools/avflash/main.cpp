@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "cli/number_argument.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -36,20 +38,6 @@ int64_t now_ns()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
         .count();
-}
-
-int number_argument(int argc, char** argv, int index, int fallback, int low, int high)
-{
-    if (argc <= index)
-        return fallback;
-    char* end = nullptr;
-    const long value = std::strtol(argv[index], &end, 10);
-    if (*end || value < low || value > high) {
-        std::fprintf(stderr, "avflash: '%s' is not a number from %d to %d\n", argv[index], low,
-                     high);
-        std::exit(2);
-    }
-    return int(value);
 }
 
 // Writes silence with a click every interval; after each write that holds a click's start,
@@ -123,8 +111,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: avflash [FLASHES [INTERVAL_MS]]\n");
         return 2;
     }
-    const int flashes = number_argument(argc, argv, 1, 5, 1, 1000);
-    const int interval_ms = number_argument(argc, argv, 2, 1000, 2 * int(flash_ms), 60000);
+    const int flashes = number_argument("avflash", argc, argv, 1, 5, 1, 1000);
+    const int interval_ms =
+        number_argument("avflash", argc, argv, 2, 1000, 2 * int(flash_ms), 60000);
 
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "avflash: %s\n", SDL_GetError());

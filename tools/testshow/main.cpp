@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/number_argument.h"
 #include "lzpack/pak_write.h"
 #include "xm/xm_writer.h"
 #include "../../tests/support/jpeg_encode.h"
@@ -120,20 +121,6 @@ void add_sync_parts(XmModule& module, int speed, int tempo)
     module.orders[sync_title_order] = title;
 }
 
-int number_argument(int argc, char** argv, int index, int fallback, int low, int high)
-{
-    if (argc <= index)
-        return fallback;
-    char* end = nullptr;
-    const long value = std::strtol(argv[index], &end, 10);
-    if (*end || value < low || value > high) {
-        std::fprintf(stderr, "testshow: '%s' is not a number from %d to %d\n", argv[index], low,
-                     high);
-        std::exit(2);
-    }
-    return int(value);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -147,7 +134,7 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc && usable; ++i) {
         const bool has_value = i + 1 < argc;
         if (std::strcmp(argv[i], "--tempo") == 0 && has_value) {
-            tempo = number_argument(argc, argv, ++i, 125, 32, 255);
+            tempo = number_argument("testshow", argc, argv, ++i, 125, 32, 255);
         } else if (std::strcmp(argv[i], "--hold") == 0 && has_value &&
                    std::sscanf(argv[i + 1], "%d:%d", &hold_order, &hold_row) == 2) {
             ++i;
@@ -165,9 +152,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const int count = int(positional.size());
-    const int orders = number_argument(count, positional.data(), 2, 13, 1, 256);
-    const int rows = number_argument(count, positional.data(), 3, 64, 1, 256);
-    const int speed = number_argument(count, positional.data(), 4, 6, 1, 31);
+    const int orders = number_argument("testshow", count, positional.data(), 2, 13, 1, 256);
+    const int rows = number_argument("testshow", count, positional.data(), 3, 64, 1, 256);
+    const int speed = number_argument("testshow", count, positional.data(), 4, 6, 1, 31);
     // The row after the held one brings the pace back, so it must exist.
     if (hold_order >= 0 && (hold_order >= orders || hold_row < 0 || hold_row + 1 >= rows)) {
         std::fprintf(stderr, "testshow: --hold needs an order below %d and a row below %d\n",
