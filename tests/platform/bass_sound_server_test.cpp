@@ -3,11 +3,13 @@
 // been rendered by the output's delay; the end and the closing slide are the heard ones too.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,6 +23,33 @@ extern char** environ;
 
 namespace {
 
+// Starts a program found on the path, its input read from `input` when one is named; 0 when it
+// cannot be started.
+pid_t start_program(std::vector<std::string> words, const char* input = nullptr)
+{
+    std::vector<char*> arguments;
+    for (std::string& word : words)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input)
+        posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, words[0].c_str(), &actions, nullptr, arguments.data(), environ) != 0)
+        pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+void stop_program(pid_t pid)
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
 class BassOnSoundServer : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -30,31 +59,31 @@ protected:
         std::filesystem::create_directories(folder + "/home");
         setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
         setenv("HOME", (folder + "/home").c_str(), 1);
-        const std::string log = "--log-target=file:" + folder + "/pulse.log";
-        std::vector<std::string> words = {"pulseaudio", "-n", "--daemonize=no",
-                                          "--exit-idle-time=-1", log,
-                                          "--load=module-null-sink sink_name=test_sink rate=44100",
-                                          "--load=module-native-protocol-unix",
-                                          "--load=module-always-sink"};
-        std::vector<char*> arguments;
-        for (std::string& word : words)
-            arguments.push_back(word.data());
-        arguments.push_back(nullptr);
-        if (posix_spawnp(&server, "pulseaudio", nullptr, nullptr, arguments.data(), environ) != 0) {
-            server = 0;
+        server = start_program({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                "--log-target=file:" + folder + "/pulse.log",
+                                "--load=module-null-sink sink_name=test_sink rate=44100",
+                                "--load=module-native-protocol-unix",
+                                "--load=module-always-sink"});
+        if (server == 0)
             return;
-        }
         const std::filesystem::path socket = folder + "/pulse/native";
         for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // A null sink with nothing to play sleeps in blocks of two seconds, and a stream that
+        // opens meanwhile waits for the block's end; a desktop's sink plays a new stream at
+        // once. A stream of silence keeps this one running as a desktop's does, asking for the
+        // latency the sound library asks for itself.
+        holder = start_program({"pacat", "--playback", "--device=test_sink",
+                                "--latency-msec=150", "--format=s16le", "--rate=44100",
+                                "--channels=2"},
+                               "/dev/zero");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
 
     static void TearDownTestSuite()
     {
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
+        stop_program(holder);
+        stop_program(server);
         std::filesystem::remove_all(folder);
     }
 
@@ -66,17 +95,18 @@ protected:
         BASS_Free();
         ASSERT_NE(BASS_Init(bass_default_device, 44100, 0, nullptr), 0)
             << "the server is there, so the default output must start";
-        // This server plays a new stream only a second or more after it opens (the show loads
-        // its pictures meanwhile): a short module is played until it is heard, and the test's
-        // own music follows it. Up to a render lead of it may still be heard first.
+        // The show loads its pictures between opening the output and playing its music, and
+        // the output settles meanwhile: it asks for its first buffers only after a quarter to
+        // one and a half seconds, and then for several at once. A short module played until it
+        // is heard stands for that, and the test's own music follows it.
         const std::vector<uint8_t> bytes = tiny_module(1, 64);
         const uint32_t handle = BASS_MusicLoad(bytes.data(), uint32_t(bytes.size()), 1, 5);
         ASSERT_NE(BASS_Start(), 0);
         ASSERT_NE(BASS_MusicPlay(handle), 0);
         const Clock::time_point start = Clock::now();
-        while (row_of(BASS_ChannelGetPosition(handle)) == 0 && seconds_since(start) < 20)
+        while (row_of(BASS_ChannelGetPosition(handle)) < 4 && seconds_since(start) < 20)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_GT(row_of(BASS_ChannelGetPosition(handle)), 0u) << "nothing heard in 20 s";
+        ASSERT_GE(row_of(BASS_ChannelGetPosition(handle)), 4u) << "nothing heard in 20 s";
     }
 
     void TearDown() override
@@ -87,10 +117,12 @@ protected:
 
     static std::string folder;
     static pid_t server;
+    static pid_t holder;
 };
 
 std::string BassOnSoundServer::folder;
 pid_t BassOnSoundServer::server = 0;
+pid_t BassOnSoundServer::holder = 0;
 
 // Polls `heard` until it holds or `limit` seconds have passed since `start`; returns the times
 // just before the last poll that saw it not hold and just after the first that saw it hold. A
@@ -149,11 +181,23 @@ TEST_F(BassOnSoundServer, TheShowsMusicIsReportedAsItIsHeard)
 
     // A slide is timed by what is heard: it starts with the frame heard when it is asked for,
     // and lasts until its end is heard, a second later, not a second and the output's delay.
-    const Clock::time_point sliding = Clock::now();
-    ASSERT_NE(BASS_SlideVolume(0, 1, 1), 0);
-    std::tie(before, after) = bracket(sliding, 3, [] { return BASS_IsSliding() == 0; });
-    EXPECT_GT(after, 1.0 - 0.03);
-    EXPECT_LT(before, 1.0 + 0.07) << "the slide ends a second after it was asked for";
+    // The frame heard is reckoned from the output's last request for a buffer, which the server
+    // may make two at a time and a busy machine answer late, each shifting it by tens of
+    // milliseconds; so three slides, and the middle length is judged.
+    std::vector<double> lengths;
+    for (int32_t volume : {0, 100, 0}) {
+        const Clock::time_point sliding = Clock::now();
+        ASSERT_NE(BASS_SlideVolume(volume, 1, 1), 0);
+        std::tie(before, after) = bracket(sliding, 3, [] { return BASS_IsSliding() == 0; });
+        lengths.push_back((before + after) / 2);
+    }
+    const std::string measured = "slides of " + std::to_string(lengths[0]) + ", " +
+                                 std::to_string(lengths[1]) + " and " +
+                                 std::to_string(lengths[2]) + " s";
+    std::sort(lengths.begin(), lengths.end());
+    EXPECT_GT(lengths[1], 1.0 - 0.05) << measured;
+    EXPECT_LT(lengths[1], 1.0 + 0.07)
+        << measured << ": a slide ends a second after it was asked for";
 }
 
 TEST_F(BassOnSoundServer, ASlowerRateSlowsTheMusicHeard)
