@@ -6,7 +6,7 @@
 // show's thread, so a busy machine may delay the rendering but not the output. Because the
 // rendering runs ahead of the output, the position the show is told is worked out from what
 // is heard: the callback notes when it hands each buffer over, and the frame heard now follows
-// from that moment, the clock and the output's delay.
+// from the output's schedule so found, the clock and the output's delay.
 #include "platform/bass.h"
 
 #include <SDL.h>
@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/handover_clock.h"
 #include "platform/module_render.h"
 
 using Clock = std::chrono::steady_clock;
@@ -130,14 +131,16 @@ static uint64_t volume_slide_end()
            slide.frames.load(std::memory_order_relaxed);
 }
 
-// The buffer the callback handed over last: its first ring frame, its length and when, in
-// nanoseconds of the steady clock (0: none yet). The callback writes them between two steps
-// of handover_count, which is odd meanwhile; a reader that sees the count change reads again.
+// The buffer the callback handed over last: its first ring frame, its length and when on the
+// output's schedule, in nanoseconds of the steady clock (0: none yet). The callback writes them
+// between two steps of handover_count, which is odd meanwhile; a reader that sees the count
+// change reads again.
 // No lock: the show's thread, preempted while holding one, would stall the output.
 static std::atomic<uint32_t> handover_count{0};
 static std::atomic<uint64_t> handover_first_frame{0};
 static std::atomic<uint64_t> handover_frames{0};
 static std::atomic<int64_t> handover_time{0};
+static HandoverClock handover_clock;     // the callback's own
 static uint64_t output_delay_frames = 0; // from a buffer's handover to its first frame heard
 static uint64_t heard_frame = 0;         // the show's thread's last answer; never goes back
 
@@ -246,10 +249,13 @@ static void SDLCALL fill_output(void*, Uint8* stream, int length)
     ring_read.store(first + frames, std::memory_order_release);
     int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                       Clock::now().time_since_epoch()).count();
+    const int64_t first_ns = int64_t(first / mix_rate) * 1000000000 +
+                             int64_t(first % mix_rate) * 1000000000 / int64_t(mix_rate);
+    const int64_t punctual_time = note_handover(handover_clock, now, first_ns);
     handover_count.fetch_add(1, std::memory_order_acq_rel);
     handover_first_frame.store(first, std::memory_order_relaxed);
     handover_frames.store(frames, std::memory_order_relaxed);
-    handover_time.store(now, std::memory_order_relaxed);
+    handover_time.store(punctual_time, std::memory_order_relaxed);
     handover_count.fetch_add(1, std::memory_order_release);
 }
 
@@ -390,6 +396,7 @@ static bool open_default_output()
     ring_written = ring_read = 0;
     play_start_frame = end_frame = no_frame;
     handover_time = 0;
+    handover_clock = HandoverClock{};
     for (VolumeSlide& slide : volume_slides) {
         slide.first_frame = slide.frames = 0;
         slide.from = slide.to = 1;
