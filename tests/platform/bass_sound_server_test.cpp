@@ -181,9 +181,9 @@ TEST_F(BassOnSoundServer, TheShowsMusicIsReportedAsItIsHeard)
 
     // A slide is timed by what is heard: it starts with the frame heard when it is asked for,
     // and lasts until its end is heard, a second later, not a second and the output's delay.
-    // The frame heard is reckoned from the output's last request for a buffer, which the server
-    // may make two at a time and a busy machine answer late, each shifting it by tens of
-    // milliseconds; so three slides, and the middle length is judged.
+    // The frame heard is reckoned from the output's requests for buffers, and a busy machine
+    // may answer all of them late for a while, shifting it by tens of milliseconds; so three
+    // slides, and the middle length is judged.
     std::vector<double> lengths;
     for (int32_t volume : {0, 100, 0}) {
         const Clock::time_point sliding = Clock::now();
