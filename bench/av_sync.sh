@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Picture-to-sound sync of the real show, end to end: a PulseAudio of our own (user mode, a
-# null sink; ZV_SOUND_SERVER=pipewire: a PipeWire) and an Xvfb, recorded by ONE ffmpeg (screen and the sink's monitor on one clock)
-# while avflash flashes its reference clicks, the show plays a testshow --sync archive (a click
-# at each dark-to-white jump of the title), and avflash flashes again. syncoffsets then finds
-# every picture jump and its click: avflash's offsets are the recording chain's own, and the
-# show's offsets less that are what a viewer sees. Positive: the picture comes after the sound.
+# Picture-to-sound sync of the real show, end to end: a PulseAudio of our own (user mode, a null
+# sink; ZV_SOUND_SERVER=pipewire: a PipeWire) and an Xvfb, recorded by ONE ffmpeg (screen and the
+# sink's monitor on one clock) while avflash flashes its reference clicks, the show plays a
+# `testshow --sync` archive (a click at each dark-to-white jump of the title), and avflash
+# flashes again. syncoffsets then finds every picture jump and its click: avflash's offsets are
+# the recording chain's own, and the show's offsets less that are what a viewer sees. Positive:
+# the picture comes after the sound.
 # Usage: bash bench/av_sync.sh BUILD_DIR [JUMPS]     (10 jumps of the show)
 # The show's environment passes through, e.g. PULSE_LATENCY_MSEC=60 to try another latency;
 # AV_SYNC_KEEP=DIR keeps the recording and its decoded parts there.

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The show's own music through a real sound server: a PulseAudio of the test's own (or with
-# ZV_SOUND_SERVER=pipewire a PipeWire) plays to a null sink whose monitor is recorded, and the recording's gaps of silence are counted against
-# the same module rendered straight to a file (the music's own rests) and against libopenmpt's
-# own player through the same server. The whole show runs once with sound and once without; it
-# must play without clearly more dropouts than that player, end by itself with exit code 0 about
-# when it ends without sound, keep one window from start to end and say nothing on its error
-# stream. The strict figures are printed for the record; the assertions leave room for a busy
-# machine. With ZV_STRESS=1 it also plays 30 s of each with both cores kept busy (stress-ng).
+# ZV_SOUND_SERVER=pipewire a PipeWire) plays to a null sink whose monitor is recorded, and the
+# recording's gaps of silence are counted against the same module rendered straight to a file (the
+# music's own rests) and against libopenmpt's own player through the same server. The whole show
+# runs once with sound and once without; it must play without clearly more dropouts than that
+# player, end by itself with exit code 0 about when it ends without sound, keep one window from
+# start to end and say nothing on its error stream. The strict figures are printed for the record;
+# the assertions leave room for a busy machine. With ZV_STRESS=1 it also plays 30 s of each with
+# both cores kept busy (stress-ng).
 # Last, the show without any sound server says so in one line and plays on.
 set -uo pipefail
 build_dir=$(cd "$1" && pwd)
