@@ -38,6 +38,9 @@ static constexpr const char* usage_text =
     "  SDL_RENDER_VSYNC     0 presents frames without waiting for vsync\n"
     "  ZV_FRAME_RATE        set: report the frames presented per second on stderr\n";
 
+static constexpr const char* licence_line =
+    "Copyright (c) 2026 the zelvorant developers. Free software under the MIT licence.";
+
 int main(int argc, char** argv)
 {
     // Only these exact words; any other keeps its meaning as part of the show's command line.
@@ -47,7 +50,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s\nzelvorant %s\n", engine_banner, ZV_VERSION);
+            std::printf("%s\nzelvorant %s\n%s\n", engine_banner, ZV_VERSION, licence_line);
             return 0;
         }
     }

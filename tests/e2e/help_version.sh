@@ -33,7 +33,9 @@ for args in "--version" "log --version" "--version --help"; do
   [ "$(head -n 1 out.txt)" = "mvz/win v1.0 (alpha)" ] || fail "zelvorant $args: first line $(head -n 1 out.txt)"
   version=$(sed -n 's/^project(zelvorant VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
   [ "$(sed -n 2p out.txt)" = "zelvorant $version" ] || fail "zelvorant $args: second line $(sed -n 2p out.txt)"
-  [ "$(wc -l < out.txt)" -eq 2 ] || fail "zelvorant $args prints more than the banner and version"
+  grep -q "^Copyright (c) 2026 the zelvorant developers. Free software under the MIT licence.$" out.txt ||
+    fail "zelvorant $args does not name the licence: $(sed -n 3p out.txt)"
+  [ "$(wc -l < out.txt)" -eq 3 ] || fail "zelvorant $args prints more than the banner, version and licence"
   [ -e log.txt ] && fail "zelvorant $args wrote log.txt: the show started"
 done
 
