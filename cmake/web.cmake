@@ -17,7 +17,6 @@ file(GLOB core_sources CONFIGURE_DEPENDS
 list(REMOVE_ITEM core_sources ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
 add_library(core STATIC ${core_sources})
 target_include_directories(core PUBLIC src)
-set_source_files_properties(src/gfx/frame.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 
 # The SDL stand-ins as on the desktop, but for the operating system's services, which the page
 # provides (src/platform/web/).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The content generator end to end: run again, it writes the same bytes as the build did (the
-# module, the title JPEG and the text pictures: the quick ones); the archive tool verifies the
-# built archive and lists the eleven files; and the generator refuses a folder it cannot write.
+# module, the title JPEG and the text pictures: the quick ones) and calls none of the C library's
+# transcendental functions; the archive tool verifies the built archive and lists the eleven
+# files; and the generator refuses a folder it cannot write.
 # Arguments: BUILD_DIR SOURCE_DIR.
 set -uo pipefail
 build_dir=$(cd "$1" && pwd)
@@ -21,6 +22,14 @@ for name in "${quick[@]}"; do
   cmp -s "$work/$name" "$build_dir/data/$name" || fail "$name differs from the build's"
 done
 [ "$failures" -eq 0 ] && echo "ok: the generator repeats its bytes"
+
+# Repeating its bytes here says nothing of another machine: the C library's transcendental
+# functions differ in their last bit between processors and libraries, so the generator calls
+# none of them (its own portable ones stand in).
+from_libm=$(readelf --dyn-syms -W "$content" | awk '$7 == "UND" { sub(/@.*/, "", $8); print $8 }' |
+  grep -xE '(sin|cos|tan|sincos|exp|exp2|exp10|expm1|log|log2|log10|log1p|pow|atan|atan2|asin|acos|sinh|cosh|tanh|cbrt|hypot)[fl]?' |
+  tr '\n' ' ')
+[ -z "$from_libm" ] || fail "the generator calls the C library's $from_libm"
 
 if [ -x "$zvpak" ]; then
   "$zvpak" verify "$build_dir/zelvorant.pak" >"$work/verify.txt" 2>&1 || fail "zvpak verify: $(cat "$work/verify.txt")"

@@ -3,8 +3,8 @@
 
 Vec3 cosine_palette(float t, Vec3 a, Vec3 b, Vec3 c, Vec3 d)
 {
-    return {a.x + b.x * std::cos(2.0f * pi * (c.x * t + d.x)),
-        a.y + b.y * std::cos(2.0f * pi * (c.y * t + d.y)), a.z + b.z * std::cos(2.0f * pi * (c.z * t + d.z))};
+    return {a.x + b.x * portable::cos(2.0f * pi * (c.x * t + d.x)),
+        a.y + b.y * portable::cos(2.0f * pi * (c.y * t + d.y)), a.z + b.z * portable::cos(2.0f * pi * (c.z * t + d.z))};
 }
 
 Canvas make_canvas(int width, int height)
@@ -43,7 +43,7 @@ static float compress_highlight(float v)
 
 static float to_display(float linear)
 {
-    return std::pow(clamp01(linear), 1.0f / 2.2f);
+    return portable::pow(clamp01(linear), 1.0f / 2.2f);
 }
 
 Image tonemap_canvas(const Canvas& c, float exposure)
@@ -105,7 +105,7 @@ float rng_range(Rng& r, float lo, float hi)
 float rng_gauss(Rng& r)
 {
     float u = rng_float(r) + 1e-7f, v = rng_float(r);
-    return std::sqrt(-2.0f * std::log(u)) * std::cos(2.0f * pi * v);
+    return std::sqrt(-2.0f * portable::log(u)) * portable::cos(2.0f * pi * v);
 }
 
 float hash2(int x, int y, uint32_t seed)

@@ -1,9 +1,13 @@
 // Pictures as the content generator draws them: float colour, small vector maths, noise and a
-// seeded random source, so every picture comes out byte for byte the same on every build.
+// seeded random source, so every picture comes out byte for byte the same on every build. The
+// transcendental functions are the portable ones, never the math library's: those differ in
+// their last bit from one processor or C library to the next.
 #pragma once
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "portablemath/portable_math.h"
 
 constexpr int picture_w = 640;
 constexpr int picture_h = 480;

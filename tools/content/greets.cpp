@@ -34,7 +34,7 @@ Vec3 copper(float y, float centre, Vec3 colour)
     if (t > 1.0f)
         return vec3(0.0f);
     float s = 1.0f - t * t;
-    return colour * (s * s) + vec3(std::pow(s, 12.0f) * 0.5f);
+    return colour * (s * s) + vec3(portable::pow(s, 12.0f) * 0.5f);
 }
 
 } // namespace
@@ -48,7 +48,7 @@ Image draw_greets()
         Vec3 row = mix(Vec3{0.0f, 0.0f, 0.04f}, Vec3{0.03f, 0.0f, 0.06f}, float(y) / picture_h);
         // The bars follow a sine, as if caught mid-swing.
         for (int b = 0; b < 6; ++b) {
-            float centre = 250.0f + 200.0f * std::sin(float(b) * 1.1f + 0.3f);
+            float centre = 250.0f + 200.0f * portable::sin(float(b) * 1.1f + 0.3f);
             row += copper(float(y), centre, bar_colours[b]) * 0.35f;
         }
         for (int x = 0; x < picture_w; ++x)
@@ -57,7 +57,7 @@ Image draw_greets()
     Rng rng{777};
     for (int i = 0; i < 400; ++i) {
         int x = int(rng_range(rng, 0, picture_w)), y = int(rng_range(rng, 0, picture_h));
-        canvas_at(c, x, y) += vec3(std::pow(rng_float(rng), 3.0f) * 0.9f);
+        canvas_at(c, x, y) += vec3(portable::pow(rng_float(rng), 3.0f) * 0.9f);
     }
 
     DistanceField head = make_distance_field(picture_w, picture_h, 30.0f);
@@ -82,7 +82,7 @@ Image draw_greets()
             // Heading: a dark border, then the letters in an ice gradient with a glow.
             px = px * (0.3f + 0.7f * smoothstep(head_radius, head_radius + 6.0f, d));
             px += Vec3{0.2f, 0.5f, 1.0f}
-                * (0.35f * std::exp(-std::fmax(d - head_radius, 0.0f) * 0.15f)
+                * (0.35f * portable::exp(-std::fmax(d - head_radius, 0.0f) * 0.15f)
                     * (d > head_radius ? 1.0f : 0.0f));
             float v = clamp01((float(y) - 36.0f) / 62.0f);
             Vec3 ice = mix(Vec3{1.2f, 1.2f, 1.3f}, Vec3{0.1f, 0.45f, 1.0f}, v);

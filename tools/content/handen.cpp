@@ -58,17 +58,17 @@ Image draw_handen()
                 float ex = dx - 0.12f, ey = dy + 0.08f;
                 float r = std::sqrt(ex * ex + ey * ey);
                 float depth = 0.6f / (r + 1e-4f);
-                float angle = std::atan2(ey, ex) / (2.0f * pi) + 0.5f;
+                float angle = portable::atan2(ey, ex) / (2.0f * pi) + 0.5f;
                 Surface sf = wall(angle * panels_around, depth * 5.0f);
                 // Each wall point is lit mostly by the nearest light ring, then fades with depth.
                 float along = depth * 5.0f - 0.5f;
                 float m = along - 4.0f * std::floor(along / 4.0f);
                 float ring = std::fmin(m, 4.0f - m);
-                float fall = std::exp(-depth * 0.25f);
-                Vec3 lit = vec3(0.12f) + light_colour * (0.9f * std::exp(-ring * 1.4f))
-                    + end_colour * (0.25f * std::exp(-r * 4.0f));
+                float fall = portable::exp(-depth * 0.25f);
+                Vec3 lit = vec3(0.12f) + light_colour * (0.9f * portable::exp(-ring * 1.4f))
+                    + end_colour * (0.25f * portable::exp(-r * 4.0f));
                 Vec3 col = sf.colour * lit * fall + light_colour * (sf.glow * (0.4f + 1.4f * fall));
-                float haze = 1.0f - std::exp(-depth * 0.35f);
+                float haze = 1.0f - portable::exp(-depth * 0.35f);
                 col = mix(col, Vec3{0.02f, 0.03f, 0.06f}, haze * 0.8f);
                 // The far end burns bright.
                 col += end_colour * (0.0025f / (r * r + 0.002f));

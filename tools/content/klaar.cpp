@@ -30,7 +30,7 @@ Canvas blur(const Canvas& src, float sigma)
     std::vector<float> k(size_t(2 * radius + 1));
     float norm = 0.0f;
     for (int i = -radius; i <= radius; ++i)
-        norm += k[size_t(i + radius)] = std::exp(-float(i * i) / (2 * sigma * sigma));
+        norm += k[size_t(i + radius)] = portable::exp(-float(i * i) / (2 * sigma * sigma));
     for (float& v : k)
         v /= norm;
     Canvas tmp = make_canvas(src.width, src.height), out = make_canvas(src.width, src.height);
@@ -71,7 +71,7 @@ Image draw_klaar()
     Rng rng{20261212};
     for (int i = 0; i < star_count; ++i) {
         float x = rng_range(rng, 0, picture_w), y = rng_range(rng, 0, picture_h);
-        float m = std::pow(rng_float(rng), 6.0f) * 4.0f + 0.05f;
+        float m = portable::pow(rng_float(rng), 6.0f) * 4.0f + 0.05f;
         Vec3 tint = mix(Vec3{0.7f, 0.8f, 1.0f}, Vec3{1.0f, 0.8f, 0.6f}, rng_float(rng));
         splat(c, x, y, tint * m);
     }
@@ -81,22 +81,22 @@ Image draw_klaar()
     const float cx = picture_w * 0.5f, cy = picture_h * 0.5f, scale = 330.0f;
     Canvas g = make_canvas(picture_w, picture_h);
     for (int i = 0; i < particle_count; ++i) {
-        float r = -std::log(1.0f - rng_float(rng) * 0.985f) * 0.26f;
+        float r = -portable::log(1.0f - rng_float(rng) * 0.985f) * 0.26f;
         int arm = int(rng_next(rng) & 1);
         float spread = 0.55f / (r * 4.0f + 0.5f);
-        float angle = float(arm) * pi + std::log(r + 0.02f) * 3.0f + rng_gauss(rng) * spread;
-        float px = r * std::cos(angle) + rng_gauss(rng) * 0.02f;
-        float py = r * std::sin(angle) + rng_gauss(rng) * 0.02f;
-        float pz = rng_gauss(rng) * 0.02f * std::exp(-r * 2.0f);
+        float angle = float(arm) * pi + portable::log(r + 0.02f) * 3.0f + rng_gauss(rng) * spread;
+        float px = r * portable::cos(angle) + rng_gauss(rng) * 0.02f;
+        float py = r * portable::sin(angle) + rng_gauss(rng) * 0.02f;
+        float pz = rng_gauss(rng) * 0.02f * portable::exp(-r * 2.0f);
         // Rotate in the plane, then tilt toward the viewer.
-        float qx = px * std::cos(turn) - py * std::sin(turn), qy = px * std::sin(turn) + py * std::cos(turn);
-        float sy = qy * std::cos(tilt) - pz * std::sin(tilt);
+        float qx = px * portable::cos(turn) - py * portable::sin(turn), qy = px * portable::sin(turn) + py * portable::cos(turn);
+        float sy = qy * portable::cos(tilt) - pz * portable::sin(tilt);
         float dust = fbm(px * 9.0f + 3.0f, py * 9.0f, 4, 11);
         float lane = 1.0f - 0.85f * smoothstep(0.5f, 0.65f, dust) * smoothstep(0.05f, 0.2f, r);
         Vec3 colour = mix(Vec3{1.0f, 0.78f, 0.45f}, Vec3{0.45f, 0.65f, 1.0f}, smoothstep(0.02f, 0.35f, r));
         if ((rng_next(rng) & 63) == 0 && r > 0.12f)
             colour = Vec3{1.0f, 0.35f, 0.55f} * 2.5f; // star-forming knots
-        float brightness = (0.055f + 0.05f * std::exp(-r * 10.0f)) * lane;
+        float brightness = (0.055f + 0.05f * portable::exp(-r * 10.0f)) * lane;
         splat(g, cx + qx * scale, cy + sy * scale, colour * brightness);
     }
     Canvas glow = blur(g, 6.0f);

@@ -65,9 +65,9 @@ Vec3 sky(Vec3 rd)
     float up = std::fmax(rd.y, 0.0f);
     Vec3 horizon = {1.0f, 0.38f, 0.1f};
     Vec3 zenith = {0.01f, 0.025f, 0.14f};
-    Vec3 col = mix(horizon, zenith, std::pow(up, 0.3f));
+    Vec3 col = mix(horizon, zenith, portable::pow(up, 0.3f));
     float sd = std::fmax(0.0f, dot(rd, sun_dir));
-    col += Vec3{1.0f, 0.6f, 0.3f} * (0.6f * std::pow(sd, 12.0f));
+    col += Vec3{1.0f, 0.6f, 0.3f} * (0.6f * portable::pow(sd, 12.0f));
     col += Vec3{1.0f, 0.8f, 0.5f} * (8.0f * smoothstep(0.9994f, 0.9997f, sd));
     // A few bands of high cloud lit from below.
     float band = fbm(rd.x / (rd.y + 0.12f) * 1.5f, rd.z / (rd.y + 0.12f) * 6.0f, 5, 7);
@@ -131,18 +131,18 @@ Vec3 trace(Vec3 ro, Vec3 rd, int depth)
     Vec3 bounce = Vec3{0.5f, 0.3f, 0.18f} * (clamp01(-nor.y * 0.5f + 0.5f) * 0.3f * ao);
     Vec3 col = albedo * (sun_colour * diffuse + sky_light + bounce);
     Vec3 refl = reflect(rd, nor);
-    float spec = std::pow(std::fmax(0.0f, dot(refl, sun_dir)), 80.0f) * shadow;
+    float spec = portable::pow(std::fmax(0.0f, dot(refl, sun_dir)), 80.0f) * shadow;
     col += sun_colour * (spec * (0.2f + mirror));
 
     float cosi = std::fmax(0.0f, -dot(rd, nor));
-    float fresnel = mirror + (1.0f - mirror) * std::pow(1.0f - cosi, 5.0f) * (floor ? 0.5f : 0.8f);
+    float fresnel = mirror + (1.0f - mirror) * portable::pow(1.0f - cosi, 5.0f) * (floor ? 0.5f : 0.8f);
     if (depth < 3)
         col = mix(col,
             trace(pos + nor * 1e-3f, refl, depth + 1) * (floor ? Vec3{1, 1, 1} : albedo * 0.3f + vec3(0.7f)),
             fresnel);
 
     // Haze toward the horizon, coloured like the sky there.
-    float haze = 1.0f - std::exp(-best * 0.022f);
+    float haze = 1.0f - portable::exp(-best * 0.022f);
     return mix(col, sky(Vec3{rd.x, 0.02f, rd.z}), haze);
 }
 

@@ -68,10 +68,10 @@ Vec3 sky(float up, float side)
 {
     Vec3 horizon = {0.85f, 0.66f, 0.48f};
     Vec3 zenith = {0.06f, 0.17f, 0.5f};
-    Vec3 col = mix(horizon, zenith, std::pow(clamp01(up * 1.4f), 0.4f));
+    Vec3 col = mix(horizon, zenith, portable::pow(clamp01(up * 1.4f), 0.4f));
     Vec3 d = normalize({side, up, 1.0f});
     float sd = std::fmax(0.0f, dot(d, sun_dir));
-    col += Vec3{1.0f, 0.7f, 0.4f} * (0.5f * std::pow(sd, 10.0f));
+    col += Vec3{1.0f, 0.7f, 0.4f} * (0.5f * portable::pow(sd, 10.0f));
     col += Vec3{1.0f, 0.9f, 0.7f} * (6.0f * smoothstep(0.9990f, 0.9995f, sd));
     float cloud = fbm(side / (up + 0.15f) * 2.0f, 1.0f / (up + 0.15f) * 3.0f, 6, 77);
     col = mix(col, Vec3{1.0f, 0.85f, 0.75f} * (0.6f + 0.6f * sd),
@@ -119,7 +119,7 @@ Image draw_legnu()
                     float b0 = fbm(wx * 1.3f, wz * 1.3f, 3, 23);
                     float bx = fbm(wx * 1.3f + 0.05f, wz * 1.3f, 3, 23) - b0;
                     float bz = fbm(wx * 1.3f, wz * 1.3f + 0.05f, 3, 23) - b0;
-                    float bump = 14.0f * std::exp(-z * 0.02f);
+                    float bump = 14.0f * portable::exp(-z * 0.02f);
                     Vec3 n = normalize({-gx - bx * bump, 2.0f * e, -gz - bz * bump});
                     float slope = n.y;
                     float detail = fbm(wx * 0.3f, wz * 0.3f, 3, 17);
@@ -136,7 +136,7 @@ Image draw_legnu()
                     col = albedo
                         * (Vec3{2.6f, 2.0f, 1.4f} * sun + Vec3{0.06f, 0.08f, 0.15f} * (0.3f + 0.7f * n.y));
                 }
-                float fog = 1.0f - std::exp(-z * 0.0045f);
+                float fog = 1.0f - portable::exp(-z * 0.0045f);
                 col = mix(col, fog_colour, fog * fog * 0.9f + fog * 0.1f);
                 int y0 = sy < 0.0f ? 0 : int(sy);
                 for (int y = y0; y < int(lowest); ++y)
@@ -148,7 +148,7 @@ Image draw_legnu()
         }
         for (int y = 0; y < int(lowest); ++y) {
             float up = (horizon - float(y)) / focal;
-            float haze = std::exp(-std::fmax(up, 0.0f) * 12.0f);
+            float haze = portable::exp(-std::fmax(up, 0.0f) * 12.0f);
             canvas_at(big, x, y) = mix(sky(up, side), fog_colour, haze * 0.6f);
         }
     }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "portablemath/portable_math.h"
 #include "xm/xm_writer.h"
 
 namespace {
@@ -79,7 +80,7 @@ XmSample make_bass_sample()
     for (int i = 0; i < period; ++i) {
         double phase = double(i) / period;
         double saw = 2.0 * phase - 1.0;
-        double sub = std::sin(2.0 * 3.14159265358979 * phase);
+        double sub = portable::sin(2.0 * 3.14159265358979 * phase);
         s.data[size_t(i)] = int16_t(std::lround((0.55 * saw + 0.6 * sub) * 22000.0));
     }
     s.loop = XmLoop::forward;
@@ -100,7 +101,7 @@ XmSample make_pulse_sample(const char* name, double duty, int harmonics)
     for (int i = 0; i < period; ++i) {
         double t = double(i) / period, sum = 0.0;
         for (int k = 1; k <= harmonics; ++k)
-            sum += std::sin(pi * k * duty) / k * std::cos(2.0 * pi * k * (t - duty / 2.0));
+            sum += portable::sin(pi * k * duty) / k * portable::cos(2.0 * pi * k * (t - duty / 2.0));
         v[size_t(i)] = sum;
         peak = std::fmax(peak, std::fabs(sum));
     }

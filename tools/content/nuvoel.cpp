@@ -30,8 +30,8 @@ Escape escape(double cx, double cy)
         double m2 = x * x + y * y;
         if (m2 > 1e8) {
             double m = std::sqrt(m2);
-            float smooth = float(i + 1) - float(std::log2(std::log(m) / std::log(1e4)));
-            double dist = 0.5 * m * std::log(m) / std::sqrt(dx * dx + dy * dy);
+            float smooth = float(i + 1) - float(portable::log2(portable::log(m) / portable::log(1e4)));
+            double dist = 0.5 * m * portable::log(m) / std::sqrt(dx * dx + dy * dy);
             return {smooth, float(dist / view_height)};
         }
     }
@@ -53,12 +53,12 @@ Image draw_nuvoel()
                 Escape e = escape(px, py);
                 if (e.smooth < 0.0f)
                     continue; // inside: black
-                float t = std::log(e.smooth) * 0.9f;
+                float t = portable::log(e.smooth) * 0.9f;
                 Vec3 col = cosine_palette(
                     t, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {1.0f, 1.0f, 1.0f}, {0.0f, 0.1f, 0.2f});
                 col = col * col;
                 // Near the set the filaments brighten; far out the field darkens to navy.
-                float near = std::exp(-e.distance * 90.0f);
+                float near = portable::exp(-e.distance * 90.0f);
                 col = mix(col * 0.35f, col * 1.3f + vec3(0.3f), near);
                 sum += col;
             }

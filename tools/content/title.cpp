@@ -19,7 +19,7 @@ Vec3 backdrop(float x, float y)
     if (y < horizon_y) {
         float t = y / horizon_y;
         Vec3 col = mix(Vec3{0.01f, 0.0f, 0.04f}, Vec3{0.25f, 0.02f, 0.22f}, t * t);
-        col = mix(col, Vec3{0.9f, 0.25f, 0.2f}, std::pow(t, 10.0f));
+        col = mix(col, Vec3{0.9f, 0.25f, 0.2f}, portable::pow(t, 10.0f));
         // The sun: a disc sitting on the horizon, yellow above, pink below, cut by widening gaps.
         float sx = x - 320.0f, sy = y - 250.0f;
         float d = std::sqrt(sx * sx + sy * sy);
@@ -36,7 +36,7 @@ Vec3 backdrop(float x, float y)
             col = mix(col, sun, cover);
         }
         col += Vec3{0.6f, 0.15f, 0.3f}
-            * (0.6f * std::exp(-std::fabs(d - radius) * 0.03f) * (d > radius ? 1.0f : 0.0f));
+            * (0.6f * portable::exp(-std::fabs(d - radius) * 0.03f) * (d > radius ? 1.0f : 0.0f));
         return col;
     }
     // The floor: a grid seen in perspective, its lines a fixed fraction of a cell wide so they
@@ -48,7 +48,7 @@ Vec3 backdrop(float x, float y)
     float fz = std::fabs(fract(z / 3.0f + 0.2f) - 0.5f) * 3.0f;
     float width = 0.035f * z * 0.3f + 0.05f;
     float line = std::fmax(1.0f - smoothstep(0.0f, width, fx), 1.0f - smoothstep(0.0f, width * 1.5f, fz));
-    float fade = std::exp(-z * 0.012f);
+    float fade = portable::exp(-z * 0.012f);
     Vec3 floor_col = mix(Vec3{0.03f, 0.0f, 0.06f}, Vec3{0.3f, 0.05f, 0.25f}, 1.0f - fade);
     Vec3 glow = Vec3{1.2f, 0.2f, 1.0f} * (line * (0.3f + fade));
     return floor_col + glow;
@@ -60,8 +60,8 @@ Vec3 chrome(Vec3 n)
     // Tilting the mirrored world a little gives the vertical strokes a gradient of their own.
     float up = -n.y * 0.85f - n.x * 0.4f + 0.12f;
     if (up > 0.0f)
-        return mix(Vec3{1.4f, 1.3f, 1.4f}, Vec3{0.15f, 0.3f, 0.9f}, std::pow(up, 0.6f));
-    return mix(Vec3{1.5f, 0.7f, 0.25f}, Vec3{0.1f, 0.03f, 0.06f}, std::pow(clamp01(-up * 1.5f), 0.6f));
+        return mix(Vec3{1.4f, 1.3f, 1.4f}, Vec3{0.15f, 0.3f, 0.9f}, portable::pow(up, 0.6f));
+    return mix(Vec3{1.5f, 0.7f, 0.25f}, Vec3{0.1f, 0.03f, 0.06f}, portable::pow(clamp01(-up * 1.5f), 0.6f));
 }
 
 } // namespace
@@ -80,7 +80,7 @@ Image draw_title()
         }
     for (int i = 0; i < 500; ++i) {
         int x = int(rng_range(rng, 0, picture_w)), y = int(rng_range(rng, 0, horizon_y * 0.8f));
-        canvas_at(c, x, y) += vec3(std::pow(rng_float(rng), 3.0f) * 0.8f);
+        canvas_at(c, x, y) += vec3(portable::pow(rng_float(rng), 3.0f) * 0.8f);
     }
 
     const std::string title = "ZELVORANT";
@@ -99,7 +99,7 @@ Image draw_title()
             float d = field_at(big, x, y);
             // Magenta halo behind the letters, then a dark rim that separates chrome from glow.
             px += Vec3{0.7f, 0.1f, 0.6f}
-                * (0.8f * std::exp(-std::fmax(d - tube_radius, 0.0f) * 0.12f)
+                * (0.8f * portable::exp(-std::fmax(d - tube_radius, 0.0f) * 0.12f)
                     * (d > tube_radius ? 1.0f : 0.0f));
             px = px * (0.25f + 0.75f * smoothstep(tube_radius, tube_radius + 3.0f, d));
             if (d < tube_radius + 0.5f) {
@@ -111,13 +111,13 @@ Image draw_title()
                 Vec3 n = normalize({gx / g * t, gy / g * t, nz + 1e-3f});
                 Vec3 col = chrome(n);
                 Vec3 half = normalize(light + Vec3{0, 0, 1});
-                col += vec3(2.5f * std::pow(std::fmax(0.0f, dot(n, half)), 50.0f));
+                col += vec3(2.5f * portable::pow(std::fmax(0.0f, dot(n, half)), 50.0f));
                 float cover = clamp01(tube_radius + 0.5f - d);
                 px = mix(px, col, cover);
             }
             float e = field_at(small, x, y);
             px += Vec3{0.3f, 0.9f, 1.2f}
-                * (clamp01(credit_radius + 0.5f - e) * 1.2f + 0.25f * std::exp(-e * 0.5f));
+                * (clamp01(credit_radius + 0.5f - e) * 1.2f + 0.25f * portable::exp(-e * 0.5f));
         }
     return tonemap_canvas(c, 1.0f);
 }

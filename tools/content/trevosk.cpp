@@ -45,7 +45,7 @@ Paint shade_logo(const DistanceField& f, int x, int y)
     const Vec3 light = normalize({-0.5f, -0.7f, 0.5f});
     float diffuse = 0.55f + 0.6f * dot(n, light);
     Vec3 half = normalize(light + Vec3{0, 0, 1});
-    float spec = std::pow(std::fmax(0.0f, dot(n, half)), 30.0f) * in_bevel;
+    float spec = portable::pow(std::fmax(0.0f, dot(n, half)), 30.0f) * in_bevel;
     return {fill * diffuse + vec3(spec * 1.2f), cover};
 }
 
@@ -59,13 +59,13 @@ Image draw_trevosk()
         for (int x = 0; x < picture_w; ++x) {
             float dx = float(x) - cx, dy = float(y) - cy;
             float r = std::sqrt(dx * dx + dy * dy);
-            float a = std::atan2(dy, dx);
+            float a = portable::atan2(dy, dx);
             // A burst of rays behind the logo, softened so they do not alias.
-            float rays = 0.5f + 0.5f * std::cos(a * 18.0f);
-            rays = smoothstep(0.3f, 0.9f, rays) * std::exp(-r * 0.004f);
+            float rays = 0.5f + 0.5f * portable::cos(a * 18.0f);
+            rays = smoothstep(0.3f, 0.9f, rays) * portable::exp(-r * 0.004f);
             Vec3 col = mix(Vec3{0.04f, 0.015f, 0.1f}, Vec3{0.0f, 0.0f, 0.01f}, clamp01(r / 420.0f));
             col += Vec3{0.12f, 0.04f, 0.25f} * (rays * 0.6f);
-            col += Vec3{0.6f, 0.25f, 0.7f} * (0.45f * std::exp(-r * 0.01f));
+            col += Vec3{0.6f, 0.25f, 0.7f} * (0.45f * portable::exp(-r * 0.01f));
             canvas_at(c, x, y) = col;
         }
 
@@ -92,11 +92,11 @@ Image draw_trevosk()
                 float depth = float(y) - floor_y;
                 int my = int(floor_y - depth - 1.0f);
                 Vec3 floor_col
-                    = Vec3{0.02f, 0.01f, 0.05f} + Vec3{0.1f, 0.04f, 0.15f} * std::exp(-depth * 0.03f);
+                    = Vec3{0.02f, 0.01f, 0.05f} + Vec3{0.1f, 0.04f, 0.15f} * portable::exp(-depth * 0.03f);
                 px = mix(px, floor_col, 0.85f);
                 if (my >= 0) {
                     Paint p = shade_logo(f, x, my);
-                    px = mix(px, p.colour * 0.35f, p.cover * std::exp(-depth * 0.025f));
+                    px = mix(px, p.colour * 0.35f, p.cover * portable::exp(-depth * 0.025f));
                 }
             }
         }
@@ -108,7 +108,7 @@ Image draw_trevosk()
     for (int y = 0; y < picture_h; ++y)
         for (int x = 0; x < picture_w; ++x) {
             float e = field_at(t, x, y);
-            canvas_at(c, x, y) += Vec3{1.0f, 0.75f, 0.4f} * (clamp01(1.6f - e) + 0.15f * std::exp(-e * 0.6f));
+            canvas_at(c, x, y) += Vec3{1.0f, 0.75f, 0.4f} * (clamp01(1.6f - e) + 0.15f * portable::exp(-e * 0.6f));
         }
     return tonemap_canvas(c, 1.0f);
 }

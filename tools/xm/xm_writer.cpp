@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "portablemath/portable_math.h"
+
 // Sizes of the file's fixed records, as FastTracker 2 writes them.
 constexpr uint32_t header_size = 276;            // counted from the header-size field itself
 constexpr uint32_t pattern_header_size = 9;
@@ -40,7 +42,7 @@ uint8_t xm_note_from_name(const char* name)
 
 double xm_note_frequency(uint8_t note)
 {
-    return 440.0 * std::pow(2.0, (int(note) - 58) / 12.0);
+    return 440.0 * portable::pow(2.0, (int(note) - 58) / 12.0);
 }
 
 uint8_t xm_add_pattern(XmModule& module, uint16_t rows)
@@ -77,7 +79,7 @@ uint8_t xm_add_instrument(XmModule& module, const std::string& name, const XmSam
 void xm_tune_sample(XmSample& sample, double rate, uint8_t note)
 {
     // Semitones the sample must be raised so that `note` plays it at `rate`.
-    double shift = 12.0 * std::log2(rate / c4_rate) - (int(note) - int(xm_c4));
+    double shift = 12.0 * portable::log2(rate / c4_rate) - (int(note) - int(xm_c4));
     long steps = std::lround(shift * 128.0);
     long relative = steps >= 0 ? (steps + 64) / 128 : -((-steps + 63) / 128); // nearest semitone
     long finetune = steps - relative * 128;                                  // -64..64
@@ -90,6 +92,8 @@ void xm_tune_sample(XmSample& sample, double rate, uint8_t note)
 }
 
 // ---- Synthesis
+// With the portable functions, not the math library's, a sound has the same samples wherever it
+// is synthesized.
 
 static uint32_t next_noise(uint32_t& state)
 {
@@ -105,7 +109,7 @@ static double wave_value(XmWave wave, double phase, double duty, uint32_t& noise
     constexpr double two_pi = 6.283185307179586;
     switch (wave) {
     case XmWave::sine:
-        return std::sin(two_pi * phase);
+        return portable::sin(two_pi * phase);
     case XmWave::square:
         return phase < duty ? 1.0 : -1.0;
     case XmWave::saw:
@@ -154,13 +158,13 @@ std::vector<int16_t> xm_synthesize(const XmSynth& synth)
         if (!synth.loop && synth.attack > 0 && t < synth.attack)
             gain *= t / synth.attack;
         if (!synth.loop && synth.decay > 0)
-            gain *= std::exp2(-t / synth.decay);
+            gain *= portable::exp2(-t / synth.decay);
         long v = std::lround(value * gain * 32767.0);
         out[i] = int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
 
         double f = frequency;
         if (frequency_end > 0 && frequency > 0)
-            f = frequency * std::pow(frequency_end / frequency, t / synth.seconds);
+            f = frequency * portable::pow(frequency_end / frequency, t / synth.seconds);
         phase += f / synth.rate;
         phase -= std::floor(phase);
     }
