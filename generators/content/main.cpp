@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli/tool_error.h"
-#include "content/music.h"
+#include "content/compose_module.h"
 #include "content/pictures.h"
 #include "content/writers.h"
 #include "gfx/pcx.h"
