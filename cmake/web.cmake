@@ -1,34 +1,7 @@
 # The show for a web browser, built with emscripten (scripts/web.sh sets it up): the same show
-# code over the web's own platform stand-ins, linked against SDL2, libopenmpt and libjpeg-turbo
-# built for WebAssembly under ZV_WEB_PREFIX. Makes the page (index.html, zelvorant.js,
-# zelvorant.wasm) in the build folder; the archive is put beside it by the script.
-set(ZV_WEB_PREFIX "" CACHE PATH "where scripts/web_libs.sh installed the WebAssembly libraries")
-if(NOT EXISTS "${ZV_WEB_PREFIX}/lib/libSDL2.a")
-  message(FATAL_ERROR "ZV_WEB_PREFIX (${ZV_WEB_PREFIX}) holds no WebAssembly SDL2: run scripts/web.sh")
-endif()
-
-# libopenmpt reports a bad module by throwing; everything that meets it catches.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
-include_directories(SYSTEM ${ZV_WEB_PREFIX}/include ${ZV_WEB_PREFIX}/include/SDL2)
-
-file(GLOB core_sources CONFIGURE_DEPENDS
-  src/app/*.cpp src/display/*.cpp src/res/*.cpp src/gfx/*.cpp src/music/*.cpp)
-list(REMOVE_ITEM core_sources ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
-add_library(core STATIC ${core_sources})
-target_include_directories(core PUBLIC src)
-
-# The SDL stand-ins as on the desktop, but for the operating system's services, which the page
-# provides (src/platform/web/).
-file(GLOB platform_all CONFIGURE_DEPENDS src/platform/*.cpp)
-file(GLOB platform_fake_sources CONFIGURE_DEPENDS src/platform/*_fake.cpp)
-set(platform_web_sources ${platform_all})
-list(REMOVE_ITEM platform_web_sources ${platform_fake_sources}
-  ${CMAKE_SOURCE_DIR}/src/platform/system_posix.cpp ${CMAKE_SOURCE_DIR}/src/platform/system_sdl.cpp)
-file(GLOB web_sources CONFIGURE_DEPENDS src/platform/web/*.cpp)
-add_library(platform_web STATIC ${platform_web_sources} ${web_sources})
-target_include_directories(platform_web PUBLIC src)
-
+# code over the web's platform (cmake/libraries.cmake), linked against SDL2, libopenmpt and
+# libjpeg-turbo built for WebAssembly under ZV_WEB_PREFIX. Makes the page (index.html,
+# zelvorant.js, zelvorant.wasm) in the build folder; the archive is put beside it by the script.
 add_executable(zelvorant src/app/main.cpp)
 set_target_properties(zelvorant PROPERTIES SUFFIX ".js")
 # Ninja would mangle the dollar signs of these names on a command line.

@@ -12,17 +12,15 @@ bash scripts/bootstrap.sh
 
 # Debian's hardening flags, all of them (bindnow and PIE too), as a Debian build would use.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DZV_BENCH=OFF \
+# Only what the package holds: no tests, instruments or benchmarks, so a machine with the show's
+# and the installed tools' build dependencies alone can make it.
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DBUILD_TESTING=OFF -DZV_INSTRUMENTS=OFF -DZV_BENCH=OFF \
   -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-# Only what the package holds; the tests are built and run by scripts/test.sh.
-targets=(zelvorant zvpak show_data install_files)
-grep -q '^zvcapture$' <(cmake --build build-package --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p') &&
-  targets+=(zvcapture)
-cmake --build build-package -j "$(nproc)" --target "${targets[@]}"
+cmake --build build-package -j "$(nproc)"
 rm -f build-package/zelvorant_*.deb
 (cd build-package && cpack -G DEB >/dev/null)
 mkdir -p build

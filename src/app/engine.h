@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/fatal_error.h"
+
 constexpr const char* engine_banner = "mvz/win v1.0 (alpha)";
 
 extern char* command_line;        // the arguments after the program's name, upper-cased in place
@@ -17,9 +19,9 @@ void engine_init(char* command_text, void* instance, int32_t show_code);
 // Whether `name` occurs anywhere in the command line, ignoring ASCII letter case.
 bool has_option(const char* name);
 
-// Formats the message, shuts the engine down, shows "error: <message>" on stderr and in a
-// message box captioned "error", and ends the process with exit code 1.
-[[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// fatal_error (platform/fatal_error.h), the show's body: formats the message, shuts the engine
+// down, shows "error: <message>" on stderr and in a message box captioned "error", and ends the
+// process with exit code 1.
 
 // Shuts the engine down and ends the process with exit code 1.
 [[noreturn]] void quit_now();

@@ -3,8 +3,8 @@
 
 #include "app/engine.h"
 #include "display/display.h"
+#include "display/screenshot.h"
 #include "gfx/frame.h"
-#include "gfx/tga.h"
 
 WindowHandle main_window = nullptr;
 WindowRect client_rect = {0, 0, 0, 0};

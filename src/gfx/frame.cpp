@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/engine.h"
+#include "platform/fatal_error.h"
 
 int32_t frame_width = 0;
 int32_t frame_height = 0;

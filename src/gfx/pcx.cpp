@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/engine.h"
+#include "platform/fatal_error.h"
 #include "res/resource.h"
 
 static constexpr size_t pcx_header_size = 128;

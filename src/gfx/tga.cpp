@@ -1,4 +1,4 @@
-// The TGA writer: uncompressed 24-bit pictures, and the numbered names screenshots take.
+// The TGA writer: uncompressed 24-bit pictures.
 #include "gfx/tga.h"
 
 #include <cstdio>
@@ -7,11 +7,6 @@ static constexpr size_t tga_header_size = 18;
 static constexpr uint8_t tga_true_colour = 2;
 static constexpr uint8_t tga_bits_per_pixel = 24;
 static constexpr int32_t tga_side_limit = 0xffff;
-
-void format_shot_name(char* name, size_t capacity, int32_t counter)
-{
-    std::snprintf(name, capacity, "shot%4i.tga", int(counter));
-}
 
 // The header says the first row is the bottom one, so the pixel rows go bottom up.
 bool write_tga(const char* name, const Pixel* pixels, int32_t width, int32_t height)

@@ -1,8 +1,8 @@
 // The show's music: the sound library's start-up, the module, its position and the closing fade.
 #include "music/music.h"
 
-#include "app/engine.h"
 #include "platform/bass.h"
+#include "platform/fatal_error.h"
 #include "platform/system.h"
 #include "res/resource.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/engine.h"
+#include "platform/fatal_error.h"
 
 char archive_name[16] = "";
 char archive_path[4096] = "";

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/engine.h"
+#include "platform/fatal_error.h"
 #include "res/lz.h"
 #include "res/pak.h"
 

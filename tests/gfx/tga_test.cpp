@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/present.h"
+#include "display/screenshot.h"
 #include "gfx/tga.h"
 #include "support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "capture/capture_plan.h"
+#include "capture_plan/capture_plan.h"
 
 // Opens the encoder on a file beside OUTPUT that takes OUTPUT's name only when the capture is
 // complete. False, with `error` set, when that file cannot be written.

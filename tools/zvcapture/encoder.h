@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "capture/capture_plan.h"
+#include "capture_plan/capture_plan.h"
 
 // Opens `path` for the container and codecs `options` name. False, with `error` set, when the
 // file cannot be made or an encoder will not open.

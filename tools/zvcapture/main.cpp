@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/demo.h"
-#include "capture/capture_plan.h"
+#include "capture_plan/capture_plan.h"
 #include "zvcapture/capture.h"
 
 int main(int argc, char** argv)

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <new>
 
-#include "app/engine.h"
+#include "platform/fatal_error.h"
 #include "res/lz.h"
 #include "res/pak.h"
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/tool_error.h"
 #include "zvpak/commands.h"
 
 static const ZvpakCommand commands[] = {
@@ -23,6 +24,7 @@ static int print_usage()
 
 int main(int argc, char** argv)
 {
+    tool_name = "zvpak";
     if (argc < 2)
         return print_usage();
     for (const ZvpakCommand& c : commands)

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/demo.h"
-#include "app/engine.h"
 #include "gfx/jpeg.h"
 #include "gfx/pcx.h"
 #include "gfx/tga.h"
+#include "platform/fatal_error.h"
 #include "res/pak.h"
 #include "res/resource.h"
 #include "zvpak/archive.h"

@@ -1,5 +1,7 @@
-// Screenshots of the frame on the screen. Apart from the TGA writer because that one is also
-// linked into the tools, which must not pull in the display for presented_frame.
+// Screenshots of the frame on the screen. Apart from the TGA writer, which the tools link
+// without the display.
+#include "display/screenshot.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,11 @@
 #include "gfx/tga.h"
 
 int32_t shot_counter = 0;
+
+void format_shot_name(char* name, size_t capacity, int32_t counter)
+{
+    std::snprintf(name, capacity, "shot%4i.tga", int(counter));
+}
 
 void save_screenshot()
 {

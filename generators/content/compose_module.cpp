@@ -3,7 +3,7 @@
 // winds down over the black orders; order 12 is the last chord that the show's slow-down plays
 // over. Instruments are synthesized here: drums from swept sines and noise, a saw bass, a
 // detuned saw pad, a soft pulse lead with its own echo channel, and a plucked pulse arpeggio.
-#include "content/music.h"
+#include "content/compose_module.h"
 
 #include <cmath>
 #include <cstdio>

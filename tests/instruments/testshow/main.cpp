@@ -26,8 +26,8 @@
 #include "cli/number_argument.h"
 #include "lzpack/pak_write.h"
 #include "xm/xm_writer.h"
-#include "../../tests/support/jpeg_encode.h"
-#include "../../tests/support/pcx_encode.h"
+#include "support/jpeg_encode.h"
+#include "support/pcx_encode.h"
 
 namespace {
 

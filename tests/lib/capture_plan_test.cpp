@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture_plan.h"
+#include "capture_plan/capture_plan.h"
 
 TEST(FrameClock, FramesOfEveryRateAddUpToWholeSecondsExactly)
 {

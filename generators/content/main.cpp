@@ -12,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "content/music.h"
+#include "cli/tool_error.h"
+#include "content/compose_module.h"
 #include "content/pictures.h"
 #include "content/writers.h"
 #include "gfx/pcx.h"
@@ -87,6 +88,7 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 
 int main(int argc, char** argv)
 {
+    tool_name = "content";
     Options o;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pak") == 0 && i + 1 < argc)

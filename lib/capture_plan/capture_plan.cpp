@@ -1,5 +1,5 @@
 // The capture's command line, frame clock and picture placement: plain arithmetic, tested alone.
-#include "capture/capture_plan.h"
+#include "capture_plan/capture_plan.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
+#include "cli/tool_error.h"
 #include "gfx/frame.h"
 #include "gfx/jpeg.h"
 #include "gfx/pcx.h"
@@ -250,20 +250,12 @@ bool rgb_matches(const std::vector<uint8_t>& file, const std::vector<Pixel>& fra
 
 } // namespace
 
-// The archive code ends through this on a missing or broken archive: a message, no window.
-void fatal_error(const char* format, ...)
-{
-    char message[800];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
-    va_end(args);
-    std::fprintf(stderr, "showframe: %s\n", message);
-    std::exit(2);
-}
-
 int main(int argc, char** argv)
 {
+    // The archive code ends through fatal_error on a missing or broken archive: a message, no
+    // window, and the code that tells an error from a mismatch.
+    tool_name = "showframe";
+    tool_error_code = 2;
     const bool tga = argc >= 5 && std::strcmp(argv[2], "tga") == 0;
     const bool xwd = argc >= 5 && std::strcmp(argv[2], "xwd") == 0;
     RgbKind rgb{};

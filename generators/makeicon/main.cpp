@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/tool_error.h"
 #include "gfx/jpeg.h"
 
 namespace {
@@ -106,6 +107,7 @@ bool write_png(const std::string& path, const std::vector<uint8_t>& rgba, int si
 
 int main(int argc, char** argv)
 {
+    tool_name = "makeicon";
     if (argc < 4) {
         std::fprintf(stderr, "usage: makeicon PICTURE.jpg OUT_FOLDER SIZE...\n");
         return 2;
