@@ -10,35 +10,20 @@ run_install_test=false
 [ "${1:-}" = "--test" ] && run_install_test=true
 bash scripts/bootstrap.sh
 
-# Debian's hardening flags, all of them (bindnow and PIE too), as a Debian build would use.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+source scripts/debian.bash
+set_debian_cmake_flags
 # Only what the package holds: no tests, instruments or benchmarks, so a machine with the show's
 # and the installed tools' build dependencies alone can make it.
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DBUILD_TESTING=OFF -DZV_INSTRUMENTS=OFF -DZV_BENCH=OFF \
-  -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake -S . -B build-package "${debian_cmake_flags[@]}" \
+  -DBUILD_TESTING=OFF -DZV_INSTRUMENTS=OFF -DZV_BENCH=OFF >/dev/null
 cmake --build build-package -j "$(nproc)"
-rm -f build-package/zelvorant_*.deb
-(cd build-package && cpack -G DEB >/dev/null)
+make_deb build-package
 mkdir -p build
 rm -f build/zelvorant_*.deb
-deb=$(ls build-package/zelvorant_*.deb)
 cp "$deb" build/
 deb=build/$(basename "$deb")
-echo "package: $deb, $(stat -c %s "$deb") bytes"
-dpkg-deb --field "$deb" Package Version Architecture Section Depends
-
 # Lintian: errors fail the build; warnings are shown.
-lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v "^running with root privileges" || true)
-[ -z "$lintian_out" ] || echo "$lintian_out"
-if grep -q '^E:' <<<"$lintian_out"; then
-  echo "package: lintian reports errors" >&2
-  exit 1
-fi
-echo "package: lintian reports no error"
+check_deb "$deb"
 
 if $run_install_test; then
   code=0

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once in an ordinary build, once under AddressSanitizer
-# and UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+# and UndefinedBehaviorSanitizer, and cross-built for arm64 under emulation. Exits non-zero on
+# any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
@@ -30,6 +31,11 @@ else
   echo "(not root or ZV_SKIP_INSTALL_TEST=1: the package is built and checked, not installed)"
   bash scripts/package.sh
 fi
+
+echo "== the show for arm64: cross-built, tested under emulation, packaged"
+# The first run on a machine installs the cross compilers and the :arm64 libraries; later runs
+# find the compiled objects cached outside the clone.
+bash scripts/cross.sh arm64
 
 echo "== the show in a web browser (headless Chromium)"
 # The first run on a machine builds the WebAssembly libraries once (several minutes); later runs

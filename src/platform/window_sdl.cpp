@@ -70,9 +70,11 @@ WindowHandle window_create(const char* class_name, const char* title, int32_t x,
                            int32_t width, int32_t height)
 {
     WindowProc proc = nullptr;
-    for (int i = 0; i < class_count; ++i)
-        if (std::strcmp(classes[i].name, class_name) == 0)
-            proc = classes[i].proc;
+    // Every slot, the free ones too (no procedure): bounded by the table itself, the loop
+    // leaves no compiler in doubt that it stays inside it.
+    for (const WindowClass& c : classes)
+        if (c.proc && std::strcmp(c.name, class_name) == 0)
+            proc = c.proc;
     if (!proc || width <= 0 || height <= 0 || !video_ready())
         return nullptr;
     const uint32_t flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALWAYS_ON_TOP;

@@ -2,6 +2,8 @@
 // own unpacker and mount, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -44,8 +46,9 @@ static Bytes repeated_far_apart()
 {
     // A random block twice, 300 KiB apart: the second copy is only reachable by a long offset.
     Bytes block = random_bytes(300000, 99);
-    Bytes out = block;
-    out.insert(out.end(), block.begin(), block.end());
+    Bytes out(2 * block.size());
+    std::copy(block.begin(), block.end(), out.begin());
+    std::copy(block.begin(), block.end(), out.begin() + std::ptrdiff_t(block.size()));
     return out;
 }
 
