@@ -7,8 +7,10 @@
 # server run under qemu's user-mode emulation, and the computed data must be the bytes whose
 # digests the repository keeps, the same as every other machine's.
 # Installs what it needs with apt-get (Debian's multiarch: the :arm64 libraries beside this
-# machine's own). Compiled objects are cached outside the clone by ccache, which keys them by
-# compiler version, flags and source: ZV_CROSS_CACHE (default ~/.cache/zelvorant-cross).
+# machine's own). Kept outside the clone, in ZV_CROSS_CACHE (default ~/.cache/zelvorant-cross):
+# the compiled objects, by ccache, which keys them by compiler, flags and source; and the data
+# the generator computed under emulation (minutes), keyed by the generator's own bytes and the
+# versions of the emulator and of the :arm64 libraries it runs on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${1:-}
@@ -48,17 +50,41 @@ unset QEMU_LD_PREFIX
 export DEB_HOST_ARCH=$arch
 source scripts/debian.bash
 set_debian_cmake_flags
-export CCACHE_DIR=${ZV_CROSS_CACHE:-$HOME/.cache/zelvorant-cross}/ccache
+cache=${ZV_CROSS_CACHE:-$HOME/.cache/zelvorant-cross}
+export CCACHE_DIR=$cache/ccache
+# Paths inside the clone count relative to it, so a clone elsewhere finds the same objects.
+export CCACHE_BASEDIR=$PWD
 # The package and the tests from one build; the instruments and benchmarks stay on x86-64.
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$arch.cmake "${debian_cmake_flags[@]}" \
   -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DZV_INSTRUMENTS=OFF -DZV_BENCH=OFF >/dev/null
+# The same generator on the same emulator and libraries computes the same bytes: a kept result
+# goes in place, newer than the generator, and the build leaves it be.
+cmake --build "$build" -j "$(nproc)" --target content
+data_key=$({
+  sha256sum <"$build/content"
+  dpkg-query -W qemu-user-static "libc6:$arch" "libstdc++6:$arch" "libgcc-s1:$arch" "libjpeg62-turbo:$arch"
+} | sha256sum | cut -c1-32)
+kept_data=$cache/data/$data_key
+if [ -f "$kept_data/zelvorant.pak" ]; then
+  echo "cross: the generator's data as computed before, from $kept_data"
+  mkdir -p "$build/data"
+  cp "$kept_data"/data/* "$build/data/"
+  cp "$kept_data/zelvorant.pak" "$build/"
+  touch "$build"/data/* "$build/zelvorant.pak"
+fi
 cmake --build "$build" -j "$(nproc)"
 built=$(date +%s)
 echo "cross: built in $((built - started)) s"
 
 echo "== the computed data, as the $arch generator made it"
 bash tests/e2e/content_digest.sh "$build" .
+if [ ! -f "$kept_data/zelvorant.pak" ]; then
+  mkdir -p "$kept_data.new/data"
+  cp "$build"/data/* "$kept_data.new/data/"
+  cp "$build/zelvorant.pak" "$kept_data.new/"
+  mv "$kept_data.new" "$kept_data"
+fi
 
 echo "== the tests under $emulator"
 # Not here: the end-to-end scripts, which start the programs themselves and some of them a
