@@ -139,6 +139,21 @@ double split_log(double x, int& e)
     return 2.0 * s * horner(atanh_series, s * s);
 }
 
+// Both logarithms outside the positive finite numbers: NaN below zero, minus infinity at zero,
+// infinity at infinity. False for the numbers split_log takes.
+bool logarithm_edge(double x, double& answer)
+{
+    if (x != x || x < 0.0)
+        answer = not_a_number;
+    else if (x == 0.0)
+        answer = -infinity;
+    else if (x == infinity)
+        answer = x;
+    else
+        return false;
+    return true;
+}
+
 // atan t for |t| <= tan pi/8: the angle halved once, atan t = 2 atan(t / (1 + sqrt(1 + t^2))),
 // leaves |u| <= 0.2, where the series to u^23 suffices.
 double atan_near_zero(double t)
@@ -218,12 +233,9 @@ double exp2(double x)
 
 double log(double x)
 {
-    if (x != x || x < 0.0)
-        return not_a_number;
-    if (x == 0.0)
-        return -infinity;
-    if (x == infinity)
-        return x;
+    double edge;
+    if (logarithm_edge(x, edge))
+        return edge;
     int e;
     double ln_m = split_log(x, e);
     return e * ln2_head + (e * ln2_tail + ln_m);
@@ -231,12 +243,9 @@ double log(double x)
 
 double log2(double x)
 {
-    if (x != x || x < 0.0)
-        return not_a_number;
-    if (x == 0.0)
-        return -infinity;
-    if (x == infinity)
-        return x;
+    double edge;
+    if (logarithm_edge(x, edge))
+        return edge;
     int e;
     double ln_m = split_log(x, e);
     return e + ln_m * inverse_ln2; // exact for powers of two
