@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "zvcapture/capture.h"
+#include "platform/capture/window_capture.h"
 
 struct PlatformWindow {
     WindowProc proc;
