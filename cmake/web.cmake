@@ -26,7 +26,8 @@ file(GLOB platform_fake_sources CONFIGURE_DEPENDS src/platform/*_fake.cpp)
 set(platform_web_sources ${platform_all})
 list(REMOVE_ITEM platform_web_sources ${platform_fake_sources}
   ${CMAKE_SOURCE_DIR}/src/platform/system_posix.cpp ${CMAKE_SOURCE_DIR}/src/platform/system_sdl.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/frame_shown_desktop.cpp)
+  ${CMAKE_SOURCE_DIR}/src/platform/frame_shown_desktop.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/window_memory.cpp)
 file(GLOB web_sources CONFIGURE_DEPENDS src/platform/web/*.cpp)
 add_library(platform_web STATIC ${platform_web_sources} ${web_sources})
 target_include_directories(platform_web PUBLIC src)
