@@ -90,7 +90,8 @@ static std::string call_text(const DDCall& call)
     case DDOperation::blt:
         return format("blt %s %s <- %s %s 0x%x", kind, rect_text(call.rect).c_str(),
                       kind_text(call.other), rect_text(call.source_rect).c_str(), call.flags);
-    case DDOperation::flip: return format("flip %s 0x%x", call.other ? "target" : "next", call.flags);
+    case DDOperation::flip:
+        return format("flip %s 0x%x", call.other ? "target" : "next", call.flags);
     case DDOperation::surface_release: return std::string("release ") + kind;
     case DDOperation::clipper_set_hwnd:
         return format("clipper_set_hwnd %u %s", call.flags, call.window ? "window" : "none");

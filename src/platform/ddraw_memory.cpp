@@ -89,10 +89,8 @@ int32_t dd_create(DDraw** object)
 
 int32_t dd_set_cooperative_level(DDraw* object, WindowHandle window, uint32_t flags)
 {
-    DDCall call = {DDOperation::set_cooperative_level};
-    call.window = window;
-    call.flags = flags;
-    if (const int32_t refused = ddraw_driver_call(call))
+    if (const int32_t refused = ddraw_driver_call(
+            {.operation = DDOperation::set_cooperative_level, .window = window, .flags = flags}))
         return refused;
     if (!object)
         return dderr_invalidobject;
@@ -114,11 +112,9 @@ int32_t dd_set_cooperative_level(DDraw* object, WindowHandle window, uint32_t fl
 
 int32_t dd_set_display_mode(DDraw* object, uint32_t width, uint32_t height, uint32_t depth)
 {
-    DDCall call = {DDOperation::set_display_mode};
-    call.width = width;
-    call.height = height;
-    call.depth = depth;
-    if (const int32_t refused = ddraw_driver_call(call))
+    if (const int32_t refused = ddraw_driver_call(
+            {.operation = DDOperation::set_display_mode, .width = width, .height = height,
+             .depth = depth}))
         return refused;
     if (!object)
         return dderr_invalidobject;
@@ -254,9 +250,8 @@ static int32_t create_primary(DDraw* object, const SurfaceDesc& desc, DDSurface*
 int32_t dd_create_surface(DDraw* object, SurfaceDesc* desc, DDSurface** surface)
 {
     *surface = nullptr;
-    DDCall call = {DDOperation::create_surface};
-    call.desc = desc;
-    if (const int32_t refused = ddraw_driver_call(call))
+    if (const int32_t refused = ddraw_driver_call(
+            {.operation = DDOperation::create_surface, .desc = desc}))
         return refused;
     if (!object)
         return dderr_invalidobject;
@@ -282,9 +277,8 @@ int32_t dd_create_surface(DDraw* object, SurfaceDesc* desc, DDSurface** surface)
 int32_t dd_create_clipper(DDraw* object, uint32_t flags, DDClipper** clipper)
 {
     *clipper = nullptr;
-    DDCall call = {DDOperation::create_clipper};
-    call.flags = flags;
-    if (const int32_t refused = ddraw_driver_call(call))
+    if (const int32_t refused = ddraw_driver_call(
+            {.operation = DDOperation::create_clipper, .flags = flags}))
         return refused;
     if (!object)
         return dderr_invalidobject;
@@ -316,9 +310,8 @@ uint32_t dd_release(DDraw* object)
 int32_t dd_surface_get_attached(DDSurface* surface, uint32_t caps, DDSurface** attached)
 {
     *attached = nullptr;
-    DDCall call = {DDOperation::get_attached, surface};
-    call.flags = caps;
-    if (const int32_t refused = ddraw_driver_call(call))
+    if (const int32_t refused = ddraw_driver_call(
+            {.operation = DDOperation::get_attached, .surface = surface, .flags = caps}))
         return refused;
     if (!surface)
         return dderr_invalidobject;
@@ -377,10 +370,8 @@ int32_t dd_surface_restore(DDSurface* surface)
 
 int32_t dd_surface_lock(DDSurface* surface, const DDRect* rect, SurfaceDesc* desc, uint32_t flags)
 {
-    DDCall call = {DDOperation::lock, surface};
-    call.rect = rect;
-    call.flags = flags;
-    if (const int32_t refused = ddraw_driver_call(call))
+    if (const int32_t refused = ddraw_driver_call(
+            {.operation = DDOperation::lock, .surface = surface, .rect = rect, .flags = flags}))
         return refused;
     if (!surface)
         return dderr_invalidobject;
@@ -404,9 +395,8 @@ int32_t dd_surface_lock(DDSurface* surface, const DDRect* rect, SurfaceDesc* des
 
 int32_t dd_surface_unlock(DDSurface* surface, const DDRect* rect)
 {
-    DDCall call = {DDOperation::unlock, surface};
-    call.rect = rect;
-    if (const int32_t refused = ddraw_driver_call(call))
+    if (const int32_t refused = ddraw_driver_call(
+            {.operation = DDOperation::unlock, .surface = surface, .rect = rect}))
         return refused;
     if (!surface)
         return dderr_invalidobject;
@@ -449,9 +439,9 @@ static void copy_scaled(DDSurface* dest, const DDRect& to, const DDSurface* sour
 int32_t dd_surface_blt(DDSurface* dest, const DDRect* dest_rect, DDSurface* source,
                        const DDRect* source_rect, uint32_t flags)
 {
-    DDCall call = {DDOperation::blt, dest, source, dest_rect, source_rect};
-    call.flags = flags;
-    if (const int32_t refused = ddraw_driver_call(call))
+    if (const int32_t refused = ddraw_driver_call(
+            {.operation = DDOperation::blt, .surface = dest, .other = source, .rect = dest_rect,
+             .source_rect = source_rect, .flags = flags}))
         return refused;
     if (!dest || !source)
         return dderr_invalidobject;
@@ -492,9 +482,8 @@ int32_t dd_surface_blt(DDSurface* dest, const DDRect* dest_rect, DDSurface* sour
 
 int32_t dd_surface_flip(DDSurface* surface, DDSurface* target, uint32_t flags)
 {
-    DDCall call = {DDOperation::flip, surface, target};
-    call.flags = flags;
-    if (const int32_t refused = ddraw_driver_call(call))
+    if (const int32_t refused = ddraw_driver_call(
+            {.operation = DDOperation::flip, .surface = surface, .other = target, .flags = flags}))
         return refused;
     if (!surface)
         return dderr_invalidobject;
@@ -530,10 +519,8 @@ uint32_t dd_surface_release(DDSurface* surface)
 
 int32_t dd_clipper_set_hwnd(DDClipper* clipper, uint32_t flags, WindowHandle window)
 {
-    DDCall call = {DDOperation::clipper_set_hwnd};
-    call.window = window;
-    call.flags = flags;
-    if (const int32_t refused = ddraw_driver_call(call))
+    if (const int32_t refused = ddraw_driver_call(
+            {.operation = DDOperation::clipper_set_hwnd, .window = window, .flags = flags}))
         return refused;
     if (!clipper)
         return dderr_invalidobject;

@@ -29,7 +29,8 @@ WindowHandle window_create(const char* class_name, const char* title, int32_t x,
     if (!allowed || found == classes.end())
         return nullptr;
     // Windows live until the process ends, as the show's one window does.
-    WindowHandle window = new PlatformWindow{found->second, {x, y, x + width, y + height}, false, true};
+    WindowHandle window =
+        new PlatformWindow{found->second, {x, y, x + width, y + height}, false, true};
     window_driver_created(window);
     return window;
 }

@@ -59,7 +59,10 @@ bool ddraw_driver_mode(uint32_t, uint32_t, uint32_t depth, DDPixelFormat* format
     return false;
 }
 
-void ddraw_driver_cover(WindowHandle window, bool exclusive) { covers.push_back({window, exclusive}); }
+void ddraw_driver_cover(WindowHandle window, bool exclusive)
+{
+    covers.push_back({window, exclusive});
+}
 
 void ddraw_driver_gone(DDSurface* surface) { gone.push_back(surface); }
 
@@ -166,7 +169,8 @@ protected:
         for (uint32_t y = 0; y < desc.height; ++y)
             for (uint32_t x = 0; x < desc.width; ++x) {
                 const uint32_t value = first + y * desc.width + x;
-                std::memcpy(static_cast<uint8_t*>(desc.surface) + y * desc.pitch + x * 4, &value, 4);
+                std::memcpy(static_cast<uint8_t*>(desc.surface) + y * desc.pitch + x * 4, &value,
+                            4);
             }
         ASSERT_EQ(dd_surface_unlock(surface, nullptr), dd_ok);
     }
@@ -369,7 +373,8 @@ TEST_F(DDrawMemory, LocksTheWholeSurfaceOnceAndUnlocksIt)
         EXPECT_EQ(dd_surface_lock(c.surface, c.rect, c.desc, ddlock_wait), c.result);
     }
     EXPECT_EQ(desc.surface, surface->memory);
-    EXPECT_EQ(desc.flags, ddsd_width | ddsd_height | ddsd_pitch | ddsd_lpsurface | ddsd_pixelformat);
+    EXPECT_EQ(desc.flags,
+              ddsd_width | ddsd_height | ddsd_pitch | ddsd_lpsurface | ddsd_pixelformat);
     EXPECT_EQ(dd_surface_blt(primary, nullptr, surface, nullptr, ddblt_wait), dderr_surfacebusy);
     EXPECT_EQ(dd_surface_unlock(surface, nullptr), dd_ok);
     EXPECT_EQ(dd_surface_unlock(surface, nullptr), dderr_notlocked);
@@ -389,7 +394,8 @@ TEST_F(DDrawMemory, BlitsBetweenSurfacesScaleByTheNearestPixel)
         std::vector<uint32_t> expected; // row by row
     };
     const Case cases[] = {
-        {"the same size", 4, 2, {0, 0, 4, 2}, {0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x107}},
+        {"the same size", 4, 2, {0, 0, 4, 2},
+         {0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x107}},
         {"halved", 2, 1, {0, 0, 4, 2}, {0x100, 0x102}},
         {"doubled", 4, 2, {1, 0, 3, 1}, {0x101, 0x101, 0x102, 0x102, 0x101, 0x101, 0x102, 0x102}},
         {"a column stretched", 1, 2, {3, 0, 4, 2}, {0x103, 0x107}},
