@@ -289,13 +289,20 @@ int32_t dd_create_clipper(DDraw* object, uint32_t flags, DDClipper** clipper)
     return dd_ok;
 }
 
+// A release of nothing, or of what has gone already, is counted and changes nothing.
+template <typename Record> static bool already_gone(const Record* record)
+{
+    if (record && record->refs > 0)
+        return false;
+    ++dd_live.bad_releases;
+    return true;
+}
+
 uint32_t dd_release(DDraw* object)
 {
     ddraw_driver_call({DDOperation::release});
-    if (!object || object->refs == 0) {
-        ++dd_live.bad_releases;
+    if (already_gone(object))
         return 0;
-    }
     if (--object->refs > 0)
         return object->refs;
     // Releasing the object ends its exclusive mode, and the desktop comes back.
@@ -510,10 +517,8 @@ int32_t dd_surface_flip(DDSurface* surface, DDSurface* target, uint32_t flags)
 uint32_t dd_surface_release(DDSurface* surface)
 {
     ddraw_driver_call({DDOperation::surface_release, surface});
-    if (!surface || surface->refs == 0) {
-        ++dd_live.bad_releases;
+    if (already_gone(surface))
         return 0;
-    }
     return drop_surface(surface);
 }
 
@@ -531,9 +536,7 @@ int32_t dd_clipper_set_hwnd(DDClipper* clipper, uint32_t flags, WindowHandle win
 uint32_t dd_clipper_release(DDClipper* clipper)
 {
     ddraw_driver_call({DDOperation::clipper_release});
-    if (!clipper || clipper->refs == 0) {
-        ++dd_live.bad_releases;
+    if (already_gone(clipper))
         return 0;
-    }
     return drop_clipper(clipper);
 }

@@ -11,6 +11,7 @@
 #include "platform/ddraw_memory.h"
 #include "platform/window.h"
 #include "platform/window_fake.h"
+#include "support/surface_desc.h"
 
 // ---- The driver: a scripted desktop and modes, and a record of what reaches the screen.
 
@@ -87,17 +88,6 @@ constexpr uint32_t chain_caps =
 
 intptr_t quiet_proc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
 
-SurfaceDesc desc_of(uint32_t flags, uint32_t caps, uint32_t width = 0, uint32_t height = 0)
-{
-    SurfaceDesc desc{};
-    desc.size = surface_desc_size;
-    desc.flags = flags;
-    desc.caps = caps;
-    desc.width = width;
-    desc.height = height;
-    return desc;
-}
-
 class DDrawMemory : public ::testing::Test {
 protected:
     void SetUp() override
@@ -128,11 +118,7 @@ protected:
 
     DDSurface* offscreen(uint32_t width, uint32_t height)
     {
-        SurfaceDesc desc = desc_of(ddsd_caps | ddsd_width | ddsd_height, ddscaps_offscreenplain,
-                                   width, height);
-        DDSurface* surface = nullptr;
-        EXPECT_EQ(dd_create_surface(object, &desc, &surface), dd_ok);
-        return surface;
+        return make_offscreen(object, width, height);
     }
 
     // A full-screen mode of 640 x 480 at 32 bits and a flip chain of `backs` back buffers.
