@@ -31,23 +31,23 @@ if(NOT EMSCRIPTEN)
   target_link_libraries(core PUBLIC JPEG::JPEG)
 endif()
 
-# The platform: each world links the seams' shared cores and its own drivers. Which world an
+# The platform: each world links the rules every world shares and its own drivers. Which world an
 # executable gets is decided here, at link time.
 #   desktop: SDL's window, display and sound card, libopenmpt, the operating system's services
 #   fake:    the test doubles
 #   capture: frames to zvcapture's encoder, time on the frame clock (src/platform/capture/)
-#   web:     the desktop's SDL drivers, with the page for sound and services (src/platform/web/)
-file(GLOB platform_fake_sources CONFIGURE_DEPENDS src/platform/*_fake.cpp)
-file(GLOB platform_sdl_sources CONFIGURE_DEPENDS src/platform/*_sdl.cpp)
-set(platform_desktop_only_sources
-  ${CMAKE_SOURCE_DIR}/src/platform/system_posix.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/system_sdl.cpp)
-file(GLOB platform_all_sources CONFIGURE_DEPENDS src/platform/*.cpp)
-set(platform_shared_sources ${platform_all_sources})
-list(REMOVE_ITEM platform_shared_sources ${platform_fake_sources} ${platform_sdl_sources}
-  ${platform_desktop_only_sources})
-file(GLOB platform_capture_sources CONFIGURE_DEPENDS src/platform/capture/*.cpp)
-file(GLOB platform_web_sources CONFIGURE_DEPENDS src/platform/web/*.cpp)
+#   web:     the desktop's SDL window and display, the page for sound and services
+#            (src/platform/web/)
+set(platform ${CMAKE_SOURCE_DIR}/src/platform)
+set(platform_shared_sources ${platform}/ddraw_memory.cpp)
+set(platform_screenless_sources ${platform}/window_memory.cpp) # windows nobody sees
+set(platform_sdl_sources ${platform}/ddraw_sdl.cpp ${platform}/window_sdl.cpp
+  ${platform}/bass_openmpt.cpp ${platform}/module_render.cpp)
+set(platform_desktop_sources ${platform}/system_posix.cpp ${platform}/system_sdl.cpp
+  ${platform}/frame_shown_desktop.cpp)
+file(GLOB platform_fake_sources CONFIGURE_DEPENDS ${platform}/*_fake.cpp)
+file(GLOB platform_capture_sources CONFIGURE_DEPENDS ${platform}/capture/*.cpp)
+file(GLOB platform_web_sources CONFIGURE_DEPENDS ${platform}/web/*.cpp)
 
 if(EMSCRIPTEN)
   add_library(platform_web STATIC ${platform_shared_sources} ${platform_sdl_sources}
@@ -57,16 +57,18 @@ if(EMSCRIPTEN)
 endif()
 
 add_library(platform_desktop STATIC ${platform_shared_sources} ${platform_sdl_sources}
-  ${platform_desktop_only_sources})
+  ${platform_desktop_sources})
 target_include_directories(platform_desktop PUBLIC src)
 target_link_libraries(platform_desktop PUBLIC PkgConfig::SDL2 PkgConfig::OPENMPT Threads::Threads)
 
-add_library(platform_fake STATIC ${platform_fake_sources})
+add_library(platform_fake STATIC ${platform_shared_sources} ${platform_screenless_sources}
+  ${platform_fake_sources})
 target_include_directories(platform_fake PUBLIC src)
 target_link_libraries(platform_fake PUBLIC Threads::Threads)
 
-add_library(platform_capture STATIC ${platform_capture_sources} src/platform/module_render.cpp)
-target_include_directories(platform_capture PUBLIC src tools lib)
+add_library(platform_capture STATIC ${platform_shared_sources} ${platform_screenless_sources}
+  ${platform_capture_sources} ${platform}/module_render.cpp)
+target_include_directories(platform_capture PUBLIC src)
 target_link_libraries(platform_capture PUBLIC PkgConfig::OPENMPT)
 
 # core and the platform refer to each other (fatal_error, for one), hence the rescanned group.

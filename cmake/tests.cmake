@@ -18,6 +18,15 @@ target_link_libraries(unit_tests PRIVATE PkgConfig::OPENMPT)
 # Tests that read the built show's data find it in their working folder, the build folder.
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60)
 
+# The surface rules on their own, under a driver of the test's.
+list(REMOVE_ITEM platform_test_sources ${CMAKE_SOURCE_DIR}/tests/platform/ddraw_memory_test.cpp)
+add_executable(ddraw_memory_tests tests/platform/ddraw_memory_test.cpp
+  ${platform_shared_sources} ${platform_screenless_sources} ${platform}/window_fake.cpp
+  ${platform}/calls_fake.cpp)
+target_include_directories(ddraw_memory_tests PRIVATE src tests)
+target_link_libraries(ddraw_memory_tests PRIVATE GTest::gtest_main)
+gtest_discover_tests(ddraw_memory_tests DISCOVERY_TIMEOUT 60)
+
 add_executable(platform_tests ${platform_test_sources} tests/platform/headless.cpp)
 target_include_directories(platform_tests PRIVATE tests)
 target_link_libraries(platform_tests PRIVATE lzpack xm ${show_libraries} GTest::gtest_main)

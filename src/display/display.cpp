@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "app/engine.h"
+#include "display/main_window.h"
 #include "display/present.h"
-#include "display/window.h"
 #include "gfx/frame.h"
 
 DDraw* ddraw_object = nullptr;

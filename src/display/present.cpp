@@ -8,7 +8,7 @@
 #include "app/engine.h"
 #include "display/convert.h"
 #include "display/display.h"
-#include "display/window.h"
+#include "display/main_window.h"
 #include "music/music.h"
 
 const Pixel* presented_frame = nullptr;

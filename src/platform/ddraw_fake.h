@@ -5,8 +5,7 @@
 
 #include "platform/ddraw.h"
 
-// What get_display_mode reports and what format new surfaces get; set by the test, never changed
-// by set_display_mode.
+// The desktop that dd_create finds and the format every display mode then has; set by the test.
 struct FakeDisplay {
     uint32_t bit_count;
     uint32_t red_mask, green_mask, blue_mask;
@@ -14,10 +13,10 @@ struct FakeDisplay {
 };
 extern FakeDisplay fake_display;
 
-extern int32_t fake_live_objects;   // made and not yet gone
-extern int32_t fake_live_surfaces;  // a primary's chain counts each buffer
-extern int32_t fake_live_clippers;
-extern int32_t fake_bad_releases;   // releases of something already gone
+extern int32_t& fake_live_objects;   // made and not yet gone
+extern int32_t& fake_live_surfaces;  // a primary's chain counts each buffer
+extern int32_t& fake_live_clippers;
+extern int32_t& fake_bad_releases;   // releases of something already gone
 
 // The desktops the tests name.
 constexpr FakeDisplay fake_desktop_32 = {32, 0xFF0000, 0x00FF00, 0x0000FF, 0};

@@ -9,8 +9,8 @@
 
 #include "app/engine.h"
 #include "display/display.h"
+#include "display/main_window.h"
 #include "display/present.h"
-#include "display/window.h"
 #include "gfx/frame.h"
 #include "platform/calls_fake.h"
 #include "platform/ddraw_fake.h"

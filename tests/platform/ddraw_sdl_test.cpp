@@ -9,6 +9,7 @@
 #include "platform/ddraw.h"
 #include "platform/window.h"
 #include "platform/window_sdl.h"
+#include "support/surface_desc.h"
 
 namespace {
 
@@ -39,25 +40,9 @@ protected:
         ASSERT_EQ(dd_create(&object), dd_ok);
     }
 
-    static SurfaceDesc desc_of(uint32_t flags, uint32_t caps, uint32_t width = 0,
-                               uint32_t height = 0)
-    {
-        SurfaceDesc desc{};
-        desc.size = surface_desc_size;
-        desc.flags = flags;
-        desc.caps = caps;
-        desc.width = width;
-        desc.height = height;
-        return desc;
-    }
-
     DDSurface* offscreen(uint32_t width, uint32_t height)
     {
-        SurfaceDesc desc = desc_of(ddsd_caps | ddsd_width | ddsd_height, ddscaps_offscreenplain,
-                                   width, height);
-        DDSurface* surface = nullptr;
-        EXPECT_EQ(dd_create_surface(object, &desc, &surface), dd_ok);
-        return surface;
+        return make_offscreen(object, width, height);
     }
 
     // Fills the whole surface with one pixel value of `bytes` bytes.

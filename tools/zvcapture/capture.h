@@ -6,6 +6,8 @@
 #include <string>
 
 #include "capture_plan/capture_plan.h"
+#include "platform/capture/capture_sink.h"
+#include "platform/capture/window_capture.h"
 
 // Opens the encoder on a file beside OUTPUT that takes OUTPUT's name only when the capture is
 // complete. False, with `error` set, when that file cannot be written.
@@ -16,23 +18,8 @@ bool capture_open(const CaptureOptions& options, std::string& error);
 void capture_start_clock(double estimated_seconds);
 bool capture_clock_running();
 
-// A picture reaches the screen (`pitch` bytes a row, 640 x 480 pixels 0x00RRGGBB): the next
-// video frame, after which the clock stands at the start of the frame after it.
-void capture_present(const uint8_t* pixels, int32_t pitch);
-
-// `milliseconds` pass with the screen as it is.
-void capture_sleep(uint32_t milliseconds);
-
-// The show has ended with exit code `code`: 0 completes the video up to the clock and gives it
-// OUTPUT's name; any other code removes what was written. Returns when done; the caller ends the
-// process.
-void capture_finish(int code);
-
 // Ends the capture after a failure of its own: the message, the partial file removed, exit 1.
 [[noreturn]] void capture_fail(const std::string& message);
-
-// From now on Ctrl+C and termination requests reach the show as WM_QUIT (window_capture.cpp).
-void capture_watch_quit_requests();
 
 // The sound library's side of the clock (bass_capture.cpp): renders the music for `frames`
 // more samples and hands them to the encoder; nothing before the music plays.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "zvcapture/capture.h"
+#include "platform/capture/capture_sink.h"
 
 void sleep_ms(uint32_t milliseconds)
 {

@@ -1,5 +1,5 @@
 // The show's window, the keys that command the show, and the message pump that runs them.
-#include "display/window.h"
+#include "display/main_window.h"
 
 #include "app/engine.h"
 #include "display/display.h"
