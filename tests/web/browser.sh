@@ -40,7 +40,9 @@ run_checks() {  # checks browser
 for browser in "${browsers[@]}"; do
   start=$(date +%s)
   start_sound_server
-  run_checks sound "$browser"
+  # The browsers ask the server for a short latency of their own, which the cores this test
+  # shares with other work cannot keep filled; they are given what the desktop show asks for.
+  PULSE_LATENCY_MSEC=150 run_checks sound "$browser"
   [ "$browser" = chromium ] && run_checks phone "$browser"
   stop_sound_server
   # No sound server: a runtime folder of nobody's, and no server named elsewhere.
