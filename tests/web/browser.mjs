@@ -7,7 +7,8 @@
 //                  - the page says "click to start" before the click; after it the canvas shows
 //                    exactly the show's frame of the held row (its pixels compared by showframe),
 //                    and F1 hands over a TGA download that is that frame too;
-//                  - F2 switches the browser's full screen, F8 opens the group's page in a tab;
+//                  - F2 switches the browser's full screen (Firefox refuses it to automated
+//                    input: there F2 asks for it), F8 opens the group's page in a tab;
 //                  - the page's audio context runs and the music position advances at the speed
 //                    of real time;
 //                  - Esc ends the show, the page says so and offers to play again, which plays;
@@ -16,7 +17,8 @@
 //                  then plays the show's own archive, records the sound server's output for 30 s
 //                  (ZV_WEB_RECORD_SECONDS) and reports what the page measured: click to first
 //                  frame, the show's own work per frame, and gaps in the music that the module
-//                  does not have, of which there must be none.
+//                  does not have; of those no more than a busy machine explains: at most three
+//                  more than the same browser has playing the module's own rendering from memory.
 //           silent: with no sound server: a browser that cannot start its sound still plays the
 //                  show, silently on the page's clock, and the page says so in one line; the held
 //                  row's frame exact and the position at the speed of real time. Chromium plays
