@@ -45,9 +45,11 @@ for browser in "${browsers[@]}"; do
   PULSE_LATENCY_MSEC=150 run_checks sound "$browser"
   [ "$browser" = chromium ] && run_checks phone "$browser"
   stop_sound_server
-  # No sound server: a runtime folder of nobody's, and no server named elsewhere.
-  mkdir -p "$work/none" && chmod 700 "$work/none"
-  XDG_RUNTIME_DIR="$work/none" PULSE_SERVER=/nonexistent run_checks silent "$browser"
+  # No sound output at all: a runtime folder of nobody's, no server named elsewhere, and an ALSA
+  # that knows no device, as on a machine without a sound card.
+  mkdir -p "$work/none" && chmod 700 "$work/none" && : >"$work/none/alsa.conf"
+  XDG_RUNTIME_DIR="$work/none" PULSE_SERVER=/nonexistent ALSA_CONFIG_PATH="$work/none/alsa.conf" \
+    run_checks silent "$browser"
   echo "figure: $browser: the browser test took $(( $(date +%s) - start )) s"
 done
 node "$here/browser.mjs" sizes - "$web_build" || failed+=("sizes")
