@@ -83,7 +83,10 @@ async function serve(folder) {
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return {url: `http://127.0.0.1:${server.address().port}/`,
-          stop: () => new Promise((resolve) => server.close(resolve))};
+          stop: () => new Promise((resolve) => {
+            server.close(resolve);
+            server.closeAllConnections(); // a browser keeps its connections open for long
+          })};
 }
 
 function pageFolder(webBuild, work, name, archive) {
