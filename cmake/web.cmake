@@ -13,7 +13,7 @@ target_link_options(zelvorant PRIVATE
   -sMODULARIZE -sEXPORT_NAME=createZelvorant -sENVIRONMENT=web -sINVOKE_RUN=0
   -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=67108864 -sFORCE_FILESYSTEM
   "-sEXPORTED_RUNTIME_METHODS=[FS,ENV,callMain]"
-  "-sEXPORTED_FUNCTIONS=[_main,_page_music_position]")
+  "-sEXPORTED_FUNCTIONS=[_main,_page_music_position,_page_sound_off]")
 # wasm-ld finds symbols in archives in any order: no group needed for core and the platform.
 target_link_libraries(zelvorant PRIVATE core platform_web
   ${ZV_WEB_PREFIX}/lib/libSDL2.a ${ZV_WEB_PREFIX}/lib/libopenmpt.a ${ZV_WEB_PREFIX}/lib/libjpeg.a)

@@ -16,16 +16,19 @@ packages=(
   libpulse-dev  # bench/av_sync.sh's reference avflash
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg  # zvcapture, and its tests' decoding
   # The show for web browsers (scripts/web.sh): emscripten and Node build it, dpkg-dev fetches
-  # the libraries' Debian sources, Chromium and its WebDriver test it (openmpt123, above,
-  # renders the module that the page's sound is compared with).
-  emscripten nodejs ninja-build dpkg-dev chromium chromium-driver
-  python3  # tests/web/browser.py speaks WebDriver with its standard library
+  # the libraries' Debian sources, Chromium and Firefox test it (tests/web/browser.sh, which
+  # installs its driver with npm; openmpt123, above, renders the module that the page's sound is
+  # compared with).
+  emscripten nodejs ninja-build dpkg-dev chromium firefox-esr
+  python3  # serves the built page for a look (scripts/web.sh says how)
 )
 
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
+# Debian's nodejs comes without npm; Node.js from elsewhere brings its own.
+command -v npm >/dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""

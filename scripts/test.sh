@@ -37,10 +37,10 @@ echo "== the show for arm64: cross-built, tested under emulation, packaged"
 # find the compiled objects cached outside the clone.
 bash scripts/cross.sh arm64
 
-echo "== the show in a web browser (headless Chromium)"
+echo "== the show in web browsers (headless Chromium and Firefox)"
 # The first run on a machine builds the WebAssembly libraries once (several minutes); later runs
 # find them cached outside the clone.
 bash scripts/web.sh build-web
 status=0
-python3 tests/web/browser.py build-web build || status=$?
+bash tests/web/browser.sh build-web build || status=$?
 [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"

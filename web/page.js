@@ -1,7 +1,8 @@
 // The page around the show: fetches the archive and the program while the visitor looks at
 // "click to start", starts the show on the click (browsers let a page make sound only after
 // the visitor acts), shows its end or its error message and offers to play again, and hands the
-// files the show writes (F1's screenshots) to the visitor as downloads.
+// files the show writes (F1's screenshots) to the visitor as downloads. On a touch screen a tap
+// on the playing show switches full screen, as F2 does.
 // What the page measures is on window.zelvorant, where its tests read it.
 "use strict";
 
@@ -13,19 +14,25 @@
   const message = document.getElementById("message");
   const keys = document.getElementById("keys");
   const again = document.getElementById("again");
+  const notice = document.getElementById("notice");
+  // How long the page waits after the click for the browser to start its sound: a browser with
+  // no output device (Firefox without a sound server) keeps it suspended for good, and the show
+  // then plays silently on the page's clock, as the desktop show does without a sound card.
+  const soundWaitMs = 1000;
 
   const stats = {
-    state: "loading",      // loading, ready, running, ended
+    state: "loading",      // loading, ready, starting, running, ended
     error: null,           // the show's own error message, if it gave one
     exitCode: null,
     plays: 0,
     archiveBytes: 0,
     firstFrameMs: null,    // from the click until the first frame is on the screen
+    soundStartMs: null,    // from the click until the browser's sound ran; null: it never did
+    silent: false,         // this play has no sound: the browser's would not start
     frameWorkMs: [],       // the show's own time for each frame, from resuming to presenting
     frames: 0,
     downloads: [],         // names of the files handed over
     capture: null,         // set by a test: {position, done, pixels}
-    onStarted: null,       // set by a test: called with the program once it has started
     module: null,
   };
   window.zelvorant = stats;
@@ -119,6 +126,7 @@
         if (stats.error === null)
           say("The show has ended.", false);
         keys.hidden = true;
+        notice.hidden = true;
         again.hidden = false;
         prepare();
       },
@@ -164,26 +172,78 @@
     });
   }
 
+  // Resolves to whether `context` runs within `ms`; a browser may never settle resume().
+  function soundStarts(context, ms) {
+    if (!context)
+      return Promise.resolve(false);
+    if (context.state === "running")
+      return Promise.resolve(true);
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => resolve(context.state === "running"), ms);
+      const ran = () => {
+        if (context.state !== "running")
+          return;
+        clearTimeout(timer);
+        resolve(true);
+      };
+      context.addEventListener("statechange", ran);
+      context.resume().then(ran, () => {});
+    });
+  }
+
   function start() {
     if (stats.state !== "ready" || !instance)
       return;
-    stats.state = "running";
+    stats.state = "starting";
     stats.error = null;
     stats.exitCode = null;
     stats.frames = 0;
     stats.frameWorkMs = [];
     stats.firstFrameMs = null;
+    stats.soundStartMs = null;
+    stats.silent = false;
     stats.plays++;
     overlay.hidden = true;
     again.hidden = true;
+    notice.hidden = true;
     clickTime = performance.now();
     resumedAt = null;
-    // The show starts in a window, which here is the canvas; F2 makes it full screen.
-    instance.callMain(["windowed"]);
-    // The show has set up and drawn its first frame; its sound has not yet been played.
-    if (stats.onStarted)
-      stats.onStarted(instance);
+    // The audio context is made and resumed in the click's own task: only then may it sound.
+    // SDL plays through it rather than making one of its own later.
+    const module = instance;
+    let context = null;
+    try {
+      context = new AudioContext();
+    } catch (error) {
+      console.warn("no audio context: " + error);
+    }
+    soundStarts(context, soundWaitMs).then((running) => {
+      if (running) {
+        stats.soundStartMs = performance.now() - clickTime;
+        module.SDL2 = {audioContext: context};
+      } else {
+        if (context)
+          context.close().catch(() => {});
+        module._page_sound_off();
+        stats.silent = true;
+        notice.hidden = false;
+      }
+      stats.state = "running";
+      // The show starts in a window, which here is the canvas; F2 makes it full screen.
+      module.callMain(["windowed"]);
+    });
   }
+
+  // A tap on the playing show: a touch screen has no F2.
+  canvas.addEventListener("touchend", (event) => {
+    if (stats.state !== "running")
+      return;
+    event.preventDefault();
+    if (document.fullscreenElement)
+      document.exitFullscreen().catch(() => {});
+    else
+      canvas.requestFullscreen().catch(() => {});
+  });
 
   overlay.addEventListener("click", start);
 

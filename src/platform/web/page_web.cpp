@@ -2,6 +2,7 @@
 // finds on the module object; a page without the hook simply does without.
 #include "platform/web/page.h"
 
+#include <SDL.h>
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -72,4 +73,12 @@ void page_halt()
 extern "C" EMSCRIPTEN_KEEPALIVE uint32_t page_music_position()
 {
     return music_row << 16 | (music_order & 0xFFFF);
+}
+
+// The page found that the browser will not start its sound (no output device, or a browser that
+// refuses): the show's sound output then fails to open, as on a machine without a sound card, and
+// the show plays silently on its own clock. Called before the show starts.
+extern "C" EMSCRIPTEN_KEEPALIVE void page_sound_off()
+{
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
 }
