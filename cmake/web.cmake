@@ -19,13 +19,14 @@ add_library(core STATIC ${core_sources})
 target_include_directories(core PUBLIC src)
 set_source_files_properties(src/gfx/frame.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 
-# The SDL stand-ins as on the desktop, but for the operating system's services, which the page
-# provides (src/platform/web/).
+# The SDL stand-ins as on the desktop, but for the operating system's services and the feeding of
+# the sound card's ring, which the page provides (src/platform/web/).
 file(GLOB platform_all CONFIGURE_DEPENDS src/platform/*.cpp)
 file(GLOB platform_fake_sources CONFIGURE_DEPENDS src/platform/*_fake.cpp)
 set(platform_web_sources ${platform_all})
 list(REMOVE_ITEM platform_web_sources ${platform_fake_sources}
-  ${CMAKE_SOURCE_DIR}/src/platform/system_posix.cpp ${CMAKE_SOURCE_DIR}/src/platform/system_sdl.cpp)
+  ${CMAKE_SOURCE_DIR}/src/platform/system_posix.cpp ${CMAKE_SOURCE_DIR}/src/platform/system_sdl.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/sound_thread.cpp)
 file(GLOB web_sources CONFIGURE_DEPENDS src/platform/web/*.cpp)
 add_library(platform_web STATIC ${platform_web_sources} ${web_sources})
 target_include_directories(platform_web PUBLIC src)

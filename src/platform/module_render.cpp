@@ -57,6 +57,22 @@ bool render_load(const void* data, uint32_t length, uint32_t rate)
     return true;
 }
 
+double render_order_seconds(uint32_t order)
+{
+    if (!module)
+        return 0;
+    try {
+        // A copy of its own, so the one that plays keeps its place.
+        std::ostringstream remarks;
+        openmpt::module copy(module_bytes.data(), module_bytes.size(), remarks);
+        if (int64_t(order) < copy.get_num_orders())
+            return copy.set_position_order_row(int32_t(order), 0);
+        return copy.get_duration_seconds();
+    } catch (...) {
+        return 0;
+    }
+}
+
 void render_unload()
 {
     module.reset();

@@ -11,9 +11,6 @@
 // complete. False, with `error` set, when that file cannot be written.
 bool capture_open(const CaptureOptions& options, std::string& error);
 
-// The music has started: the clock runs from here. `estimated_seconds` (0: unknown) is how long
-// the show should take from now, for the progress report.
-void capture_start_clock(double estimated_seconds);
 bool capture_clock_running();
 
 // A picture reaches the screen (`pitch` bytes a row, 640 x 480 pixels 0x00RRGGBB): the next
@@ -33,7 +30,3 @@ void capture_finish(int code);
 
 // From now on Ctrl+C and termination requests reach the show as WM_QUIT (window_capture.cpp).
 void capture_watch_quit_requests();
-
-// The sound library's side of the clock (bass_capture.cpp): renders the music for `frames`
-// more samples and hands them to the encoder; nothing before the music plays.
-void music_render_on(uint64_t frames);
