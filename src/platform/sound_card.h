@@ -20,21 +20,30 @@ inline int64_t steady_ns()
         .count();
 }
 
-// Starts the ring afresh, empty, for an output at `rate` Hz whose frames are heard `delay_frames`
-// after they are handed over. Caller holds sound_lock; no callback runs.
-void card_reset(uint32_t rate, uint64_t delay_frames);
+// Starts the ring afresh, empty, for an output at `rate` Hz opened at `now_ns` whose frames are
+// heard `delay_frames` after they are handed over. Caller holds sound_lock; no callback runs.
+void card_reset(uint32_t rate, uint64_t delay_frames, int64_t now_ns);
+
+// The output has gone away (its device was removed): the music keeps the wall clock's time from
+// the frame heard last. Also when no buffer has been asked for in a quarter of a second; an output
+// that has not asked at all is given two seconds. Caller holds sound_lock.
+void card_lose(int64_t now_ns);
+
+// A new output has opened after a loss, with a delay of its own: it goes on from where the wall
+// clock has taken the music, faded in. Caller holds sound_lock.
+void card_reopened(uint64_t delay_frames, int64_t now_ns);
 
 // The output's callback: hands `frames` stereo frames over into `out` at `now_ns`. Takes no lock
 // and never waits: what is not rendered yet goes out as silence.
 void card_fill(float* out, uint64_t frames, int64_t now_ns);
 
-// Renders until the ring holds `lead` frames beyond what the callback has taken, or as much as
+// Renders until the ring holds `lead` frames beyond what the output takes next, or as much as
 // fits, or `slices` slices at most. Whether it rendered all of them. Caller holds sound_lock.
-bool card_top_up(uint64_t lead, int slices);
+bool card_top_up(uint64_t lead, int slices, int64_t now_ns);
 
 // The card's answers to the sound library, at `now_ns`; caller holds sound_lock.
 void card_loaded();
-void card_play();
+void card_play(int64_t now_ns);
 uint32_t card_position(int64_t now_ns);
 bool card_playing(int64_t now_ns);
 void card_slide(float target, uint64_t frames, int64_t now_ns);

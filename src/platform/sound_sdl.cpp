@@ -1,7 +1,9 @@
 // The sound library's default device: SDL's audio output, feeding the sound card's ring
-// (sound_card.cpp) to the machine's sound server or card.
+// (sound_card.cpp) to the machine's sound server or card. When SDL reports the device lost, the
+// output is closed and opened again about once a second, quietly, until it opens.
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,8 +17,12 @@ constexpr uint16_t device_buffer_frames = 1024;
 // What the sound server is asked to hold beyond it. Sound servers wake their clients late on a
 // busy machine; players of modules keep this much queued so that such a wake-up is not heard.
 constexpr uint32_t server_latency_ms = 150;
+constexpr int64_t reopen_interval_ns = 1'000'000'000;
 
+static uint32_t mix_rate = 0;
+static bool audio_started = false; // SDL's audio subsystem
 static SDL_AudioDeviceID sdl_device = 0;
+static int64_t next_reopen_ns = 0;  // while the device is lost
 
 static void SDLCALL fill_output(void*, Uint8* stream, int length)
 {
@@ -25,20 +31,33 @@ static void SDLCALL fill_output(void*, Uint8* stream, int length)
     card_fill(reinterpret_cast<float*>(stream), frames, steady_ns());
 }
 
-static bool open_output(uint32_t rate, const char** why)
+static void stop_audio()
 {
-    feed_prepare();
+    if (sdl_device != 0)
+        SDL_CloseAudioDevice(sdl_device);
+    sdl_device = 0;
+    // Also SDL's connection to the sound server, which does not outlive the server.
+    if (audio_started)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_started = false;
+}
+
+// Opens SDL's default output, paused. The delay from a buffer's handover to its first frame
+// heard; 0, with the reason in `why`, when it cannot open.
+static uint64_t open_device(const char** why)
+{
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         *why = SDL_GetError();
-        return false;
+        return 0;
     }
+    audio_started = true;
     // These drivers play to nowhere and keep poor time; the no-sound device does better.
     const char* driver = SDL_GetCurrentAudioDriver();
     if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0) {
         SDL_SetError("only SDL's %s output", driver ? driver : "null");
         *why = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        stop_audio();
+        return 0;
     }
     // SDL's PulseAudio output asks the server to hold no more than one buffer, which a busy
     // machine cannot keep filled. The server's client library reads this when the stream opens;
@@ -48,7 +67,7 @@ static bool open_output(uint32_t rate, const char** why)
     if (!users_latency)
         setenv("PULSE_LATENCY_MSEC", std::to_string(server_latency_ms).c_str(), 1);
     SDL_AudioSpec want{};
-    want.freq = int(rate);
+    want.freq = int(mix_rate);
     want.format = AUDIO_F32SYS;
     want.channels = 2;
     want.samples = device_buffer_frames;
@@ -60,8 +79,8 @@ static bool open_output(uint32_t rate, const char** why)
         unsetenv("PULSE_LATENCY_MSEC");
     if (sdl_device == 0) {
         *why = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+        stop_audio();
+        return 0;
     }
     // What is handed over plays after the buffer SDL fills next, and then after what the server
     // holds. Of the latency asked for, the server keeps about half in the stream's own buffer
@@ -70,8 +89,18 @@ static bool open_output(uint32_t rate, const char** why)
     // sink of its own and on one shared with a quicker stream. Without a server, the device's
     // two periods of one buffer each.
     bool pulse = std::strcmp(driver, "pulseaudio") == 0;
-    card_reset(rate, device_buffer_frames +
-                         (pulse ? uint64_t(latency_ms) * rate / 2000 : device_buffer_frames));
+    return device_buffer_frames +
+           (pulse ? uint64_t(latency_ms) * mix_rate / 2000 : device_buffer_frames);
+}
+
+static bool open_output(uint32_t rate, const char** why)
+{
+    mix_rate = rate;
+    feed_prepare();
+    uint64_t delay_frames = open_device(why);
+    if (delay_frames == 0)
+        return false;
+    card_reset(rate, delay_frames, steady_ns());
     feed_start();
     // SDL's PulseAudio output takes from a quarter to one and a half seconds after a pause
     // ends before it asks for its first buffer. Running from the start, the output hands over
@@ -83,9 +112,39 @@ static bool open_output(uint32_t rate, const char** why)
 static void close_output()
 {
     feed_stop();
-    SDL_CloseAudioDevice(sdl_device);
-    sdl_device = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    stop_audio();
+}
+
+// Before every call: whether SDL has lost the device (its server died, say), and while it is
+// lost, whether the default output opens again.
+static void watch_output()
+{
+    int64_t now = steady_ns();
+    if (sdl_device != 0) {
+        if (SDL_GetAudioDeviceStatus(sdl_device) != SDL_AUDIO_STOPPED)
+            return;
+        // Closed first, so that no callback of the lost device comes between.
+        stop_audio();
+        card_lose(now);
+        next_reopen_ns = now + reopen_interval_ns;
+        std::fprintf(stderr, "sound output lost: the music goes on silently\n");
+        return;
+    }
+    if (now < next_reopen_ns)
+        return;
+    next_reopen_ns = now + reopen_interval_ns;
+    const char* why = nullptr;
+    uint64_t delay_frames = open_device(&why);
+    if (delay_frames == 0)
+        return;
+    card_reopened(delay_frames, steady_ns());
+    SDL_PauseAudioDevice(sdl_device, 0);
+    std::fprintf(stderr, "sound output back\n");
+}
+
+static void output_play()
+{
+    card_play(steady_ns());
 }
 
 static uint32_t output_position()
@@ -109,8 +168,8 @@ static bool output_sliding(bool overdue)
 }
 
 const SoundDriver sound_output = {
-    open_output,     close_output,   card_loaded,  nullptr,       card_play,
-    nullptr,         output_position, output_playing, output_slide, output_sliding,
+    open_output,  close_output,    card_loaded,    nullptr,      output_play,
+    watch_output, output_position, output_playing, output_slide, output_sliding,
 };
 
 void* get_foreground_window()

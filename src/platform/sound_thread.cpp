@@ -23,7 +23,7 @@ static void render_loop()
         {
             // A few slices at a time, so the show's thread never waits long for the lock.
             std::lock_guard<std::mutex> guard(sound_lock);
-            more = card_top_up(card_lead_frames, 8);
+            more = card_top_up(card_lead_frames, 8, steady_ns());
         }
         // Ahead far enough, or nothing to play: the callback takes a buffer in 23 ms.
         if (!more)

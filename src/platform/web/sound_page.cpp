@@ -15,5 +15,5 @@ void feed_stop() {}
 void feed_fill(uint64_t frames)
 {
     std::lock_guard<std::mutex> guard(sound_lock);
-    card_top_up(frames, card_ring_slices);
+    card_top_up(frames, card_ring_slices, steady_ns());
 }
