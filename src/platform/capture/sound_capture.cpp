@@ -45,6 +45,8 @@ const SoundDriver sound_output = {
     open_capture,     close_capture,   nullptr,       nullptr,         capture_start_clock,
     nullptr,          capture_position, capture_playing, capture_slide, capture_sliding,
 };
+// A capture has no wall clock to keep: without sound the music goes by the frame clock as well.
+const SoundDriver sound_silence = sound_output;
 
 void* get_foreground_window()
 {
