@@ -15,27 +15,6 @@ namespace {
 constexpr uint32_t mix_rate = 44100;
 constexpr double row_seconds = 0.0390625;
 
-// One looped sine from the first row on, sounding through `rows` rows of one order.
-std::vector<uint8_t> tone_module(uint16_t rows)
-{
-    XmModule module;
-    module.channels = 1;
-    module.speed = 3;
-    module.bpm = 192;
-    XmSynth tone;
-    tone.frequency = 440;
-    tone.loop = true;
-    tone.amplitude = 0.5;
-    uint8_t instrument = xm_add_instrument(module, "tone", xm_synthesize_sample(tone));
-    uint8_t pattern = xm_add_pattern(module, rows);
-    xm_set_cell(module, pattern, 0, 0, {xm_note(4, 9), instrument, 0, 0, 0});
-    module.orders.push_back(pattern);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(xm_write(module, bytes, error)) << error;
-    return bytes;
-}
-
 class ModuleRender : public ::testing::Test {
 protected:
     void SetUp() override { BASS_Free(); } // nothing else renders meanwhile

@@ -30,27 +30,6 @@ int64_t at(double seconds)
     return 50'000'000'000 + int64_t(std::llround(seconds * 1e9));
 }
 
-// One looped sine from the first row on, sounding all through `rows` rows of one order.
-std::vector<uint8_t> tone_module(uint16_t rows)
-{
-    XmModule module;
-    module.channels = 1;
-    module.speed = 3;
-    module.bpm = 192;
-    XmSynth tone;
-    tone.frequency = 440;
-    tone.loop = true;
-    tone.amplitude = 0.5;
-    uint8_t instrument = xm_add_instrument(module, "tone", xm_synthesize_sample(tone));
-    uint8_t pattern = xm_add_pattern(module, rows);
-    xm_set_cell(module, pattern, 0, 0, {xm_note(4, 9), instrument, 0, 0, 0});
-    module.orders.push_back(pattern);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(xm_write(module, bytes, error)) << error;
-    return bytes;
-}
-
 float peak(const std::vector<float>& samples, size_t first_frame, size_t end_frame)
 {
     float most = 0;
