@@ -33,18 +33,21 @@ endif()
 
 # The platform: each world links the rules every world shares and its own drivers. Which world an
 # executable gets is decided here, at link time.
-#   desktop: SDL's window, display and sound card, libopenmpt, the operating system's services
+#   desktop: SDL's window, display and sound card fed by a thread, libopenmpt, the operating
+#            system's services
 #   fake:    the test doubles
 #   capture: frames to zvcapture's encoder, time on the frame clock (src/platform/capture/)
-#   web:     the desktop's SDL window and display, the page for sound and services
+#   web:     the desktop's SDL window, display and sound card, fed and served by the page
 #            (src/platform/web/)
 set(platform ${CMAKE_SOURCE_DIR}/src/platform)
 set(platform_shared_sources ${platform}/ddraw_memory.cpp)
 set(platform_screenless_sources ${platform}/window_memory.cpp) # windows nobody sees
+set(platform_sound_sources ${platform}/bass.cpp ${platform}/module_render.cpp) # the sound front
 set(platform_sdl_sources ${platform}/ddraw_sdl.cpp ${platform}/window_sdl.cpp
-  ${platform}/bass_openmpt.cpp ${platform}/module_render.cpp)
+  ${platform}/sound_card.cpp ${platform}/sound_sdl.cpp ${platform}/sound_clock.cpp
+  ${platform_sound_sources})
 set(platform_desktop_sources ${platform}/system_posix.cpp ${platform}/system_sdl.cpp
-  ${platform}/frame_shown_desktop.cpp)
+  ${platform}/frame_shown_desktop.cpp ${platform}/sound_thread.cpp)
 file(GLOB platform_fake_sources CONFIGURE_DEPENDS ${platform}/*_fake.cpp)
 file(GLOB platform_capture_sources CONFIGURE_DEPENDS ${platform}/capture/*.cpp)
 file(GLOB platform_web_sources CONFIGURE_DEPENDS ${platform}/web/*.cpp)
@@ -67,7 +70,7 @@ target_include_directories(platform_fake PUBLIC src)
 target_link_libraries(platform_fake PUBLIC Threads::Threads)
 
 add_library(platform_capture STATIC ${platform_shared_sources} ${platform_screenless_sources}
-  ${platform_capture_sources} ${platform}/module_render.cpp)
+  ${platform_capture_sources} ${platform_sound_sources})
 target_include_directories(platform_capture PUBLIC src)
 target_link_libraries(platform_capture PUBLIC PkgConfig::OPENMPT)
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: once in an ordinary build, once under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and cross-built for arm64 under emulation. Exits non-zero on
-# any failure.
+# and UndefinedBehaviorSanitizer, the sound path's tests once more under ThreadSanitizer, and
+# cross-built for arm64 under emulation. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
@@ -23,6 +23,15 @@ sanitized_skip="e2e.real_playback"
 # Pictures and the fade table live until the process ends by design; leak reports would be noise.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan "$sanitized_skip" -DZV_SANITIZE=ON -DZV_BENCH=OFF
+echo "== the sound path's tests under ThreadSanitizer"
+# The ring, the handover and the rendering thread meet across threads. Clang's ThreadSanitizer;
+# the sound server's client library is not instrumented, and tests/tsan.supp leaves out what it
+# reports inside that library, nothing of ours.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DZV_THREAD_SANITIZE=ON -DZV_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target platform_tests
+(cd build-tsan && TSAN_OPTIONS="suppressions=$PWD/../tests/tsan.supp halt_on_error=1" \
+  ctest --output-on-failure --timeout 300 -R '^(Bass|Handover|SoundCard|ModuleRender)')
 echo "== the Debian package: built, checked by lintian, installed into a clean Debian root"
 # The install needs root and Debian's archive; ZV_SKIP_INSTALL_TEST=1 leaves it out.
 if [ "$(id -u)" -eq 0 ] && [ "${ZV_SKIP_INSTALL_TEST:-0}" != 1 ]; then

@@ -72,6 +72,14 @@ uint32_t music_poll()
     return music_order;
 }
 
+double music_closing_seconds()
+{
+    int steps = 0;
+    for (int32_t rate = int32_t(output_rate); rate > slow_down_floor; rate -= slow_down_step)
+        ++steps;
+    return steps * slow_down_pause_ms / 1000.0 + bass_slide_seconds;
+}
+
 void music_shutdown()
 {
     // Runs whole in every state, even before music_init: the library treats the calls as

@@ -20,5 +20,8 @@ void music_start();
 // started module has ended, the order reads 0xFFFF (past every order) and the row stays.
 uint32_t music_poll();
 
+// How long music_shutdown takes on an output that keeps time: the slow-down and the fade.
+double music_closing_seconds();
+
 // Slows the music down, fades it out and frees the sound library; safe in every state.
 void music_shutdown();

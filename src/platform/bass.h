@@ -11,6 +11,7 @@ constexpr int32_t bass_no_sound_device = -2;         // no output; the music kee
 constexpr uint32_t bass_no_position = 0xFFFFFFFF;    // the position of an unknown module
 constexpr uint32_t bass_stopped = 0;                 // BASS_ChannelIsActive: not playing
 constexpr uint32_t bass_playing = 1;                 // BASS_ChannelIsActive: playing
+constexpr double bass_slide_seconds = 1.0;           // how long BASS_SlideVolume takes, heard
 
 // The interface version, bass_version. Safe at any time.
 uint32_t BASS_GetVersion();
@@ -46,7 +47,7 @@ uint32_t BASS_ChannelIsActive(uint32_t handle);
 // changed) for a handle not loaded or a value out of range.
 int32_t BASS_ChannelSetAttributes(uint32_t handle, int32_t rate, int32_t volume, int32_t panning);
 
-// Slides the whole output's volume to `volume` (0..100 percent) over about a second;
+// Slides the whole output's volume to `volume` (0..100 percent) over bass_slide_seconds;
 // `option_a` and `option_b` are accepted and unused. Nonzero when the slide has begun.
 int32_t BASS_SlideVolume(int32_t volume, int32_t option_a, int32_t option_b);
 

@@ -3,6 +3,7 @@
 
 #include <libopenmpt/libopenmpt.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -17,6 +18,10 @@ static std::vector<uint8_t> module_bytes; // kept while the module lives
 static double module_seconds = 0;         // how long it plays, by libopenmpt's reckoning
 static uint32_t mix_rate = 44100;
 static int32_t play_rate = 44100;
+// libopenmpt counts the seconds it has rendered as its position, whatever the tempo factor: the
+// module's own time is that, less what slower tempos have stretched it by.
+static double tempo_factor = 1;
+static double stretched_seconds = 0;
 static bool playing = false;
 static uint32_t position = 0;
 static float channel_volume = 1;
@@ -26,6 +31,12 @@ static float master_volume = 1;
 static float slide_target = 1;
 static float slide_step = 0; // per frame
 static uint64_t slide_frames_left = 0;
+
+// Where the module stands in its own time, in seconds.
+static double module_time()
+{
+    return module->get_position_seconds() - stretched_seconds;
+}
 
 static uint32_t pack_position(int32_t order, int32_t row)
 {
@@ -50,11 +61,29 @@ bool render_load(const void* data, uint32_t length, uint32_t rate)
     }
     mix_rate = rate;
     play_rate = int32_t(rate);
+    tempo_factor = 1;
+    stretched_seconds = 0;
     playing = false;
     position = 0;
     channel_volume = 1;
     channel_panning = 0;
     return true;
+}
+
+double render_order_seconds(uint32_t order)
+{
+    if (!module)
+        return 0;
+    try {
+        // A copy of its own, so the one that plays keeps its place.
+        std::ostringstream remarks;
+        openmpt::module copy(module_bytes.data(), module_bytes.size(), remarks);
+        if (int64_t(order) < copy.get_num_orders())
+            return copy.set_position_order_row(int32_t(order), 0);
+        return copy.get_duration_seconds();
+    } catch (...) {
+        return 0;
+    }
 }
 
 void render_unload()
@@ -81,6 +110,7 @@ bool render_restart()
         return false;
     }
     position = 0;
+    stretched_seconds = 0;
     playing = true;
     return true;
 }
@@ -93,12 +123,32 @@ bool render_attributes_valid(int32_t rate, int32_t volume, int32_t panning)
            (panning == -101 || (panning >= -100 && panning <= 100));
 }
 
+// Slowed down like a tape: tempo and pitch follow the playback rate together. libopenmpt's own
+// controls do it at the mix rate; rendering at mix_rate x mix_rate / play_rate instead would ask
+// it for rates up to 778 kHz at the end's slowest step, beyond the 8..192 kHz it is made for. It
+// takes factors up to 4: faster rates play at four times the speed.
+static void apply_play_rate()
+{
+    constexpr double max_factor = 4;
+    double factor = std::min(double(play_rate) / mix_rate, max_factor);
+    try {
+        module->ctl_set_floatingpoint("play.tempo_factor", factor);
+        module->ctl_set_floatingpoint("play.pitch_factor", factor);
+        tempo_factor = factor;
+    } catch (...) {
+        // the module plays on at the rate it had
+    }
+}
+
 void render_set_attributes(int32_t rate, int32_t volume, int32_t panning)
 {
+    int32_t old_rate = play_rate;
     if (rate == 0)
         play_rate = int32_t(mix_rate);
     else if (rate > 0)
         play_rate = rate;
+    if (module && play_rate != old_rate)
+        apply_play_rate();
     if (volume >= 0)
         channel_volume = float(volume) / 100;
     if (panning != -101)
@@ -143,7 +193,7 @@ bool render_peek(uint32_t* next_position)
         return false;
     try {
         // The same test render_frames makes before its next slice.
-        if (module->get_position_seconds() >= module_seconds - end_margin_seconds)
+        if (module_time() >= module_seconds - end_margin_seconds)
             return false;
         *next_position = pack_position(module->get_current_order(), module->get_current_row());
     } catch (...) {
@@ -161,16 +211,17 @@ uint32_t render_frames(float* out, uint32_t frames)
         float* slice = out + 2 * done;
         size_t got = 0;
         try {
-            if (module->get_position_seconds() >= module_seconds - end_margin_seconds) {
+            if (module_time() >= module_seconds - end_margin_seconds) {
                 playing = false;
                 break;
             }
             position = pack_position(module->get_current_order(), module->get_current_row());
             if (done == 0)
                 first_position = position;
-            // Slowed down like a tape: more samples of the music per second of output.
-            int32_t render_rate = int32_t(int64_t(mix_rate) * mix_rate / play_rate);
-            got = module->read_interleaved_stereo(render_rate, count, slice);
+            const double before = module->get_position_seconds();
+            got = module->read_interleaved_stereo(int32_t(mix_rate), count, slice);
+            if (tempo_factor != 1)
+                stretched_seconds += (module->get_position_seconds() - before) * (1 - tempo_factor);
         } catch (...) {
             got = 0; // a module that cannot be rendered further has ended
         }

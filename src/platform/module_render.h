@@ -16,6 +16,10 @@ constexpr uint32_t render_slice_frames = 128;
 // module.
 bool render_load(const void* data, uint32_t length, uint32_t mix_rate);
 
+// How long the module takes from its start to `order`, in seconds of its original rate; its whole
+// length when it has no such order; 0 when there is no module.
+double render_order_seconds(uint32_t order);
+
 // Releases the module; nothing plays until the next render_load.
 void render_unload();
 

@@ -6,8 +6,9 @@
 # runs once with sound and once without; it must play without clearly more dropouts than that
 # player, end by itself with exit code 0 about when it ends without sound, keep one window from
 # start to end and say nothing on its error stream. The strict figures are printed for the record;
-# the assertions leave room for a busy machine. With ZV_STRESS=1 it also plays 30 s of each with
-# both cores kept busy (stress-ng).
+# the assertions leave room for a busy machine. Then the whole show twice more: once with the
+# server killed at 15 s and started again at 20 s, once with its stream moved to a second sink at
+# 15 s. With ZV_STRESS=1 it also plays 30 s of each with both cores kept busy (stress-ng).
 # Last, the show without any sound server says so in one line and plays on.
 set -uo pipefail
 build_dir=$(cd "$1" && pwd)
@@ -17,7 +18,7 @@ show="$build_dir/zelvorant"
 title="'zelvorant' by trevosk"
 server_tools=pulseaudio
 [ "${ZV_SOUND_SERVER:-}" = pipewire ] && server_tools="pipewire wireplumber pipewire-pulse dbus-daemon"
-for tool in Xvfb xdotool $server_tools pactl parecord openmpt123; do
+for tool in Xvfb xdotool $server_tools pactl parecord openmpt123 ffmpeg; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/bootstrap.sh installs it)"; exit 1; }
 done
 for file in zelvorant soundgaps zelvorant.pak data/mooi.xm; do
@@ -101,6 +102,68 @@ echo "ok: $show_extra dropouts in the show, $player_extra in openmpt123"
 awk -v a="$with_sound" -v b="$without_sound" 'BEGIN { d = a - b; exit !(d < 1.5 && d > -0.5) }' ||
   fail "with sound the show lasts $with_sound s, without $without_sound s"
 echo "ok: the show ends when it should with sound too"
+
+# Waits until `seconds` have passed since `$1`.
+sleep_until() { sleep "$(awk -v a="$1" -v s="$2" -v b="$EPOCHREALTIME" 'BEGIN { d = a + s - b; print (d > 0 ? d : 0) }')"; }
+# The first sound of recording $1, started at $2, in seconds since $3.
+first_sound_since() {
+  "$build_dir/soundgaps" "$1" | awk -v r="$2" -v t="$3" '{ printf "%.2f", r + $(NF - 1) - t }'
+}
+
+# The sound server dies at 15 s and is back at 20 s (a crash, a switch of server): the show plays
+# on in time, says so in two lines, and is heard again soon after the server is back, to its end.
+start_recording "$work/before_loss.wav"
+started=$EPOCHREALTIME
+launch_show sound
+sleep_until "$started" 15
+stop_sound_server
+sleep_until "$started" 20
+start_sound_server
+back=$EPOCHREALTIME
+recording_from=$EPOCHREALTIME
+start_recording "$work/after_loss.wav"
+ended_with 1800 0 "the module's end, the server gone for 5 s"
+with_loss=$(seconds_since "$started")
+stop_recording
+heard_again=$(first_sound_since "$work/after_loss.wav" "$recording_from" "$back")
+loss_gaps=$("$build_dir/soundgaps" "$work/after_loss.wav" --reference "$reference")
+echo "figure: the server gone from 15 to 20 s: the show lasts $with_loss s, heard again $heard_again s after the server is back: $loss_gaps"
+[ "$(sed -n 1p "$work/stderr")" = "sound output lost: the music goes on silently" ] &&
+  [ "$(sed -n 2p "$work/stderr")" = "sound output back" ] && [ "$(wc -l <"$work/stderr")" -eq 2 ] ||
+  fail "the show did not say in one line each that its output was lost and back"
+awk -v h="$heard_again" 'BEGIN { exit !(h <= 1.5) }' ||
+  fail "the music was heard again $heard_again s after the server was back"
+# As above: a busy machine's dropouts are allowed for as they are for the player.
+[ "$(echo "$loss_gaps" | awk '{ print $4 }')" -le $((player_extra + 3)) ] ||
+  fail "after the server was back the music had gaps of its own: $loss_gaps"
+awk -v a="$with_loss" -v b="$with_sound" 'BEGIN { d = a - b; exit !(d < 0.5 && d > -0.5) }' ||
+  fail "with the server gone for 5 s the show lasts $with_loss s, else $with_sound s"
+echo "ok: the show kept its time through the lost server and was heard again"
+
+# The stream moved to another sink at 15 s (headphones plugged in): heard on, no gap, no longer.
+add_second_sink
+recording_from=$EPOCHREALTIME
+start_recording "$work/first_sink.wav"
+start_recording "$work/second_sink.wav" second_sink
+started=$EPOCHREALTIME
+launch_show sound
+sleep_until "$started" 15
+move_stream zelvorant second_sink
+ended_with 1800 0 "the module's end, the stream moved"
+with_move=$(seconds_since "$started")
+stop_recording
+# Both sinks' recordings began together: mixed, they are what a listener moving along heard.
+ffmpeg -v error -i "$work/first_sink.wav" -i "$work/second_sink.wav" \
+  -filter_complex amix=inputs=2:normalize=0 -c:a pcm_s16le "$work/moved.wav" ||
+  fail "ffmpeg could not mix the two sinks' recordings"
+move_gaps=$("$build_dir/soundgaps" "$work/moved.wav" --reference "$reference")
+echo "figure: the stream moved at 15 s: the show lasts $with_move s: $move_gaps"
+[ -s "$work/stderr" ] && fail "the show wrote to its error stream"
+[ "$(echo "$move_gaps" | awk '{ print $4 }')" -le $((player_extra + 3)) ] ||
+  fail "the move left gaps: $move_gaps"
+awk -v a="$with_move" -v b="$with_sound" 'BEGIN { exit !(a - b < 0.3) }' ||
+  fail "with the stream moved the show lasts $with_move s, else $with_sound s"
+echo "ok: the moved stream played on without a gap and in time"
 
 if [ "${ZV_STRESS:-0}" = 1 ]; then
   command -v stress-ng >/dev/null || fail "ZV_STRESS=1 needs stress-ng"

@@ -74,28 +74,55 @@ start_pipewire() {
 keep_sink_running() {
   pacat --playback --device=test_sink --latency-msec="${sink_hold_ms:-150}" --format=s16le \
     --rate=44100 --channels=2 </dev/zero &
-  holder_pid=$!
+  holder_pid="$holder_pid $!"
   sleep 0.5
 }
 
-# Records what the sink plays, as 16-bit stereo at 44,100 Hz, into the WAV file $1.
+# Records what the sink plays, as 16-bit stereo at 44,100 Hz, into the WAV file $1; with $2, what
+# the sink of that name plays.
 start_recording() {
-  parecord --device=test_sink.monitor --file-format=wav --format=s16le --rate=44100 \
+  parecord --device="${2:-test_sink}.monitor" --file-format=wav --format=s16le --rate=44100 \
     --channels=2 "$1" &
-  recorder_pid=$!
+  recorder_pid="$recorder_pid $!"
   sleep 0.3
 }
 
 stop_recording() {
   sleep 0.3 # the sink's latency: what was played last is still on its way
-  [ -n "$recorder_pid" ] && kill -INT "$recorder_pid" 2>/dev/null && wait "$recorder_pid" 2>/dev/null
+  local pid
+  for pid in $recorder_pid; do
+    kill -INT "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
   recorder_pid=""
 }
 
+# A second null sink, kept running as the first is: headphones plugged in.
+add_second_sink() {
+  pactl load-module module-null-sink sink_name=second_sink rate=44100 >/dev/null ||
+    { echo "FAIL: $sound_server made no second sink"; exit 1; }
+  pacat --playback --device=second_sink --latency-msec="${sink_hold_ms:-150}" --format=s16le \
+    --rate=44100 --channels=2 </dev/zero &
+  holder_pid="$holder_pid $!"
+  sleep 0.5
+}
+
+# Moves the stream of the program `binary` to the sink `sink`, as a desktop's mixer does.
+move_stream() {
+  local input
+  input=$(pactl list sink-inputs | awk -v want="\"$1\"" '
+    /^Sink Input #/ { index_ = substr($3, 2) }
+    $1 == "application.process.binary" && $3 == want { print index_; exit }')
+  [ -n "$input" ] || { echo "FAIL: no stream of $1 on $sound_server"; exit 1; }
+  pactl move-sink-input "$input" "$2"
+}
+
 stop_sound_server() {
-  [ -n "$recorder_pid" ] && kill "$recorder_pid" 2>/dev/null
-  [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null
   local pid
+  for pid in $recorder_pid $holder_pid; do
+    kill "$pid" 2>/dev/null
+  done
+  recorder_pid=""
+  holder_pid=""
   for pid in "${server_pids[@]}"; do
     kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done

@@ -19,14 +19,29 @@ inline double seconds_since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// `orders` orders of `rows` rows, one short note each: at speed 3 and 192 BPM a row lasts
-// 3 x 2.5 / 192 s = 39 ms, so thirteen orders of two rows last about a second.
-inline std::vector<uint8_t> tiny_module(int orders, uint16_t rows)
+// Speed 3 at 192 BPM: a row lasts 3 x 2.5 / 192 s = 39 ms.
+inline XmModule timed_module(uint8_t channels)
 {
     XmModule module;
-    module.channels = 2;
+    module.channels = channels;
     module.speed = 3;
     module.bpm = 192;
+    return module;
+}
+
+inline std::vector<uint8_t> written_module(const XmModule& module)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(xm_write(module, bytes, error)) << error;
+    return bytes;
+}
+
+// `orders` orders of `rows` rows, one short note each: thirteen orders of two rows last about a
+// second.
+inline std::vector<uint8_t> tiny_module(int orders, uint16_t rows)
+{
+    XmModule module = timed_module(2);
     XmSynth beep;
     beep.seconds = 0.03;
     uint8_t instrument = xm_add_instrument(module, "beep", xm_synthesize_sample(beep));
@@ -35,10 +50,22 @@ inline std::vector<uint8_t> tiny_module(int orders, uint16_t rows)
         xm_set_cell(module, pattern, 0, 0, {xm_note(4, i % 12), instrument, 0, 0, 0});
         module.orders.push_back(pattern);
     }
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(xm_write(module, bytes, error)) << error;
-    return bytes;
+    return written_module(module);
+}
+
+// One order of `rows` rows through which a looped sine sounds from the first row on.
+inline std::vector<uint8_t> tone_module(uint16_t rows)
+{
+    XmModule module = timed_module(1);
+    XmSynth tone;
+    tone.frequency = 440;
+    tone.loop = true;
+    tone.amplitude = 0.5;
+    uint8_t instrument = xm_add_instrument(module, "tone", xm_synthesize_sample(tone));
+    uint8_t pattern = xm_add_pattern(module, rows);
+    xm_set_cell(module, pattern, 0, 0, {xm_note(4, 9), instrument, 0, 0, 0});
+    module.orders.push_back(pattern);
+    return written_module(module);
 }
 
 // When libopenmpt's own timing says the module reaches `order`.

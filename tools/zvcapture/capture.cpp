@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/demo.h"
+#include "music/music.h"
+#include "platform/capture/capture_sink.h"
+#include "platform/module_render.h"
 #include "zvcapture/encoder.h"
 
 using WallClock = std::chrono::steady_clock;
@@ -40,14 +44,21 @@ bool capture_open(const CaptureOptions& wanted, std::string& error)
     return true;
 }
 
-void capture_start_clock(double estimated_seconds)
+uint32_t capture_clock_rate()
+{
+    return capture_sample_rate;
+}
+
+void capture_start_clock()
 {
     clock_running = true;
     clock_sample = 0;
     next_frame = 0;
-    if (estimated_seconds > 0)
-        estimated_frames =
-            frames_before_sample(uint64_t(estimated_seconds * capture_sample_rate), options.fps);
+    // How long the show will run: until the music reaches the order that ends it (or its end),
+    // then the closing. Only for the progress report; the clock decides the real length.
+    const double estimated_seconds = render_order_seconds(end_order) + music_closing_seconds();
+    estimated_frames =
+        frames_before_sample(uint64_t(estimated_seconds * capture_sample_rate), options.fps);
     started = last_report = WallClock::now();
 }
 
@@ -91,6 +102,18 @@ static void report_progress(bool last)
     std::fflush(stderr);
 }
 
+// The music of the next `frames` samples goes to the encoder; silence before the music plays.
+static void render_music(uint64_t frames)
+{
+    static float samples[2 * 4096];
+    while (frames > 0) {
+        const uint32_t count = frames < 4096 ? uint32_t(frames) : 4096;
+        render_frames(samples, count);
+        encoder_write_samples(samples, count);
+        frames -= count;
+    }
+}
+
 // The clock moves to `sample`; the frames that fall due on the way show the picture on the
 // screen, and the music is rendered for the time that passed.
 static void advance_clock(uint64_t sample)
@@ -103,7 +126,7 @@ static void advance_clock(uint64_t sample)
         encoder_write_frame();
         ++next_frame;
     }
-    music_render_on(sample - clock_sample);
+    render_music(sample - clock_sample);
     clock_sample = sample;
     report_progress(false);
 }

@@ -13,14 +13,7 @@
 // complete. False, with `error` set, when that file cannot be written.
 bool capture_open(const CaptureOptions& options, std::string& error);
 
-// The music has started: the clock runs from here. `estimated_seconds` (0: unknown) is how long
-// the show should take from now, for the progress report.
-void capture_start_clock(double estimated_seconds);
 bool capture_clock_running();
 
 // Ends the capture after a failure of its own: the message, the partial file removed, exit 1.
 [[noreturn]] void capture_fail(const std::string& message);
-
-// The sound library's side of the clock (bass_capture.cpp): renders the music for `frames`
-// more samples and hands them to the encoder; nothing before the music plays.
-void music_render_on(uint64_t frames);

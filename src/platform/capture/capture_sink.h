@@ -1,6 +1,7 @@
 // Where the capture's stand-ins of the platform hand what the show does: the capture program
-// (tools/zvcapture) defines these, turning each picture into a video frame and each pause and
-// the show's end into time on its frame clock.
+// (tools/zvcapture) defines these. It owns the frame clock, turns each picture into a video
+// frame and each pause and the show's end into time on the clock, and renders the music as the
+// clock passes.
 #pragma once
 #include <cstdint>
 
@@ -20,3 +21,9 @@ void capture_sleep(uint32_t milliseconds);
 // its name; any other code removes what was written. Returns when done; the caller ends the
 // process.
 void capture_finish(int code);
+
+// The one rate the frame clock counts and the video's sound is recorded at.
+uint32_t capture_clock_rate();
+
+// The music has started: the clock runs from here, and the video's time with it.
+void capture_start_clock();

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "music/music.h"
+#include "platform/sound_driver.h"
 
 // Asyncify suspends the show's whole stack here and resumes it from the browser's frame
 // callback; requestAnimationFrame paces the show to the display, as vsync does on the desktop.
@@ -72,7 +72,7 @@ void page_halt()
 // page's tests of the sound in a browser.
 extern "C" EMSCRIPTEN_KEEPALIVE uint32_t page_music_position()
 {
-    return music_row << 16 | (music_order & 0xFFFF);
+    return sound_position_read();
 }
 
 // The page found that the browser will not start its sound (no output device, or a browser that
