@@ -55,3 +55,4 @@ void feed_prepare();             // before the output opens
 void feed_start();               // the output runs: keep the ring filled from now
 void feed_stop();                // before the output closes; sound_lock is not held
 void feed_fill(uint64_t frames); // in the callback, before it takes `frames` frames
+extern const uint16_t feed_buffer_frames; // what each callback takes: the output's buffer

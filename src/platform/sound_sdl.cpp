@@ -12,8 +12,6 @@
 #include "platform/sound_card.h"
 #include "platform/sound_driver.h"
 
-// SDL's buffer: what each callback hands over.
-constexpr uint16_t device_buffer_frames = 1024;
 // What the sound server is asked to hold beyond it. Sound servers wake their clients late on a
 // busy machine; players of modules keep this much queued so that such a wake-up is not heard.
 constexpr uint32_t server_latency_ms = 150;
@@ -70,7 +68,7 @@ static uint64_t open_device(const char** why)
     want.freq = int(mix_rate);
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = device_buffer_frames;
+    want.samples = feed_buffer_frames;
     want.callback = fill_output;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the hardware takes.
@@ -89,8 +87,8 @@ static uint64_t open_device(const char** why)
     // sink of its own and on one shared with a quicker stream. Without a server, the device's
     // two periods of one buffer each.
     bool pulse = std::strcmp(driver, "pulseaudio") == 0;
-    return device_buffer_frames +
-           (pulse ? uint64_t(latency_ms) * mix_rate / 2000 : device_buffer_frames);
+    return feed_buffer_frames +
+           (pulse ? uint64_t(latency_ms) * mix_rate / 2000 : feed_buffer_frames);
 }
 
 static bool open_output(uint32_t rate, const char** why)

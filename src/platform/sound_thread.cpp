@@ -11,6 +11,9 @@
 #include "platform/sound_card.h"
 #include "platform/sound_driver.h"
 
+// 23 ms a callback: the thread renders ahead, so the callback only copies and may come often.
+const uint16_t feed_buffer_frames = 1024;
+
 static std::thread render_thread;
 static std::atomic<bool> render_thread_stop{false};
 
