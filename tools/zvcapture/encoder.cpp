@@ -36,8 +36,10 @@ static AVCodecContext* audio = nullptr;
 static AVStream* video_stream = nullptr;
 static AVStream* audio_stream = nullptr;
 static AVPacket* packet = nullptr;
-static SwsContext* scaler = nullptr;   // the show's picture to its place, when not whole pixels
-static std::vector<uint8_t> canvas;    // the whole frame in BGR0, for 4:2:0 with a scaled picture
+// The show's picture to its place, when not whole pixels; for 4:2:0 converted on the way, at
+// the picture's own size (some ten times quicker than scaling its pixels and converting them).
+static SwsContext* scaler = nullptr;
+static std::vector<uint8_t> canvas; // the whole frame in BGR0, for 4:2:0 with repeated pixels
 static PicturePlace place{};
 static int video_width = 0, video_height = 0;
 static bool lossless = false;
@@ -288,27 +290,32 @@ static bool make_frames(std::string& error)
             error = "out of memory";
             return false;
         }
-        // Black: the bars of a lossless frame are never written again, and the first picture
-        // may be none.
-        if (lossless) {
-            for (int y = 0; y < video_height; ++y)
-                std::memset(picture->data[0] + size_t(y) * picture->linesize[0], 0,
-                            size_t(video_width) * 4);
+        // Black: the bars of a frame whose picture is scaled by areas are never written again,
+        // and the first picture may be none.
+        for (int plane = 0; plane < (lossless ? 1 : 3); ++plane) {
+            const int rows = plane == 0 ? video_height : video_height / 2;
+            const size_t row_bytes = lossless ? size_t(video_width) * 4
+                                              : size_t(plane == 0 ? video_width : video_width / 2);
+            for (int y = 0; y < rows; ++y)
+                std::memset(picture->data[plane] + size_t(y) * picture->linesize[plane],
+                            lossless ? 0 : plane == 0 ? 16 : 128, row_bytes);
         }
     }
     const bool scaled = video_width != show_width || video_height != show_height;
     if (scaled && place.factor == 0) {
         scaler = sws_getContext(show_width, show_height, AV_PIX_FMT_BGR0, place.width,
-                                place.height, AV_PIX_FMT_BGR0, SWS_AREA, nullptr, nullptr,
-                                nullptr);
-        if (!scaler) {
+                                place.height, video->pix_fmt, SWS_AREA, nullptr, nullptr, nullptr);
+        // Studio-range BT.709, as convert_to_i420 and the stream's tags have it.
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        if (!scaler ||
+            (!lossless && sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16) < 0)) {
             error = "cannot scale the picture to " + std::to_string(place.width) + "x" +
                     std::to_string(place.height);
             return false;
         }
-    }
-    if (!lossless && scaled)
+    } else if (!lossless && scaled) {
         canvas.assign(size_t(video_width) * video_height * 4, 0); // the bars stay black
+    }
     return true;
 }
 
@@ -433,6 +440,20 @@ void encoder_set_picture(const uint8_t* pixels, int32_t pitch)
     current_picture = next;
     if (lossless) {
         place_pixels(pixels, pitch, picture->data[0], picture->linesize[0]);
+        return;
+    }
+    if (scaler) {
+        static const std::vector<uint8_t> black(size_t(show_width) * show_height * 4, 0);
+        const uint8_t* from[4] = {pixels ? pixels : black.data()};
+        const int from_pitch[4] = {pixels ? pitch : show_width * 4};
+        uint8_t* into[4] = {};
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1; // the chroma's half size
+            into[plane] = picture->data[plane] +
+                          size_t(place.y >> shift) * picture->linesize[plane] +
+                          size_t(place.x >> shift);
+        }
+        sws_scale(scaler, from, from_pitch, 0, show_height, into, picture->linesize);
         return;
     }
     const uint8_t* from = pixels;
