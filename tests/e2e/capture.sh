@@ -5,7 +5,8 @@
 # pixel the show's frame for the music position at their time (worked out here from the module's
 # timing, away from row changes), the held row's frames one picture, the ending's frames the last
 # picture, silence of exactly the video's length; the same bytes twice. Scaled captures' bars and
-# picture; the default .mp4 as a player finds it; the show's own music against the module rendered
+# picture; the default .mp4 as a player finds it; a 1920x1080 .mp4's frames, lengths and
+# pictures against the lossless capture's; the show's own music against the module rendered
 # the same way; refusals, failures and an interruption leave no file under OUTPUT's name.
 set -uo pipefail
 build_dir=$(cd "$1" && pwd)
