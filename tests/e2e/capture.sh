@@ -5,7 +5,8 @@
 # pixel the show's frame for the music position at their time (worked out here from the module's
 # timing, away from row changes), the held row's frames one picture, the ending's frames the last
 # picture, silence of exactly the video's length; the same bytes twice. Scaled captures' bars and
-# picture; the default .mp4 as a player finds it; the show's own music against the module rendered
+# picture; the default .mp4 as a player finds it; a 1920x1080 .mp4's frames, lengths and
+# pictures against the lossless capture's; the show's own music against the module rendered
 # the same way; refusals, failures and an interruption leave no file under OUTPUT's name.
 set -uo pipefail
 build_dir=$(cd "$1" && pwd)
@@ -145,6 +146,40 @@ frames=$(frame_sums show.mp4 | wc -l)
 [ $((frames - total)) -ge -1 ] && [ $((frames - total)) -le 1 ] || fail "show.mp4 has $frames frames, the show lasts $total"
 ffmpeg -y -v error -i show.mp4 -f null - 2>decode.txt && [ ! -s decode.txt ] || fail "show.mp4 does not decode cleanly: $(cat decode.txt)"
 echo "ok: show.mp4 holds H.264 4:2:0 and AAC, $frames frames, and decodes cleanly"
+
+echo "== 1920x1080 .mp4"
+# Encoded with B-frames and lookahead: every frame must still come out once, in its place and
+# order, and the file last as long as its frames.
+expect_code 0 "a 1920x1080 capture" "$capture" --fps 30 --size 1920x1080 large.mp4
+streams=$(ffprobe -v error -show_entries stream=codec_name,pix_fmt,width,height,sample_rate,channels,r_frame_rate -of csv=p=0 large.mp4)
+[ "$streams" = "$(printf 'h264,1920,1080,yuv420p,30/1\naac,44100,2,0/0')" ] || fail "large.mp4's streams: $streams"
+read -r total < <(awk -v fps=30 "$timing"'BEGIN { print show_frames() }')
+frames=$(ffprobe -v error -select_streams v -count_frames -show_entries stream=nb_read_frames -of csv=p=0 large.mp4)
+[ "$frames" = "$total" ] || fail "large.mp4 has $frames frames, the show lasts $total"
+# Lengths in milliseconds: the video's, the file's, and the sound's (within one AAC frame).
+read -r video_length file_length sound_length < <(
+  ffprobe -v error -show_entries stream=duration:format=duration -of default=nw=1:nk=1 large.mp4 |
+    awk '{ l[NR] = int($1 * 1000 + 0.5) } END { print l[1], l[3], l[2] }')
+want=$((total * 1000 / 30))
+for check in "video $video_length" "file $file_length"; do
+  read -r what length <<<"$check"
+  [ $((length - want)) -ge -1 ] && [ $((length - want)) -le 1 ] ||
+    fail "large.mp4's $what lasts $length ms, its $total frames $want ms"
+done
+[ $((sound_length - want)) -ge -24 ] && [ $((sound_length - want)) -le 24 ] ||
+  fail "large.mp4's sound lasts $sound_length ms, its frames $want ms"
+# Frame by frame against the lossless capture at 30 frames/s, scaled into its place by ffmpeg
+# (paired by their numbers: Matroska keeps whole milliseconds): a frame out of order or a
+# picture out of place would be far off.
+ffmpeg -v error -i large.mp4 -i first.mkv -lavfi \
+  "[1:v]setpts=N/30/TB,scale=1440:1080:flags=area,pad=1920:1080:240:0,format=rgb24[ref];[0:v]setpts=N/30/TB,format=rgb24[big];[big][ref]psnr=stats_file=psnr.txt" \
+  -f null - 2>decode.txt || fail "comparing large.mp4: $(cat decode.txt)"
+least=$(awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^psnr_avg:/) { split($i, p, ":"); v = p[2] == "inf" ? 99 : p[2]; if (n++ == 0 || v < m) m = v } }
+  END { print n + 0, m + 0 }' psnr.txt)
+read -r compared worst <<<"$least"
+[ "$compared" -eq "$total" ] || fail "compared $compared of large.mp4's frames with the lossless capture's $total"
+awk -v w="$worst" 'BEGIN { exit !(w >= 35) }' || fail "a frame of large.mp4 has a PSNR of only $worst dB against the lossless capture's"
+echo "ok: large.mp4 holds $frames frames in $video_length ms, each the lossless frame in its place (PSNR $worst dB at worst)"
 
 echo "== the show's music"
 # The real show's module at 5 frames a second: its sound up to the ending equals the module as

@@ -13,7 +13,12 @@ extern "C" {
 }
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/demo.h"
@@ -24,10 +29,6 @@ extern "C" {
 constexpr const char* lossy_preset = "veryfast";
 constexpr const char* lossless_preset = "ultrafast";
 constexpr int64_t aac_bit_rate = 192000;
-// Frames larger than the show's are encoded by slices, without lookahead or B-frames: x264's
-// frames in flight take some 13 MB each at 1920x1080, and by default some twenty are.
-constexpr const char* large_frame_params =
-    "sliced-threads=1:rc-lookahead=0:sync-lookahead=0:bframes=0";
 
 static AVFormatContext* format = nullptr;
 static AVCodecContext* video = nullptr;
@@ -35,10 +36,10 @@ static AVCodecContext* audio = nullptr;
 static AVStream* video_stream = nullptr;
 static AVStream* audio_stream = nullptr;
 static AVPacket* packet = nullptr;
-static AVFrame* picture = nullptr;     // the frame the video shows now, in the encoder's format
-static AVFrame* sound = nullptr;       // one audio frame on its way to the encoder
-static SwsContext* scaler = nullptr;   // the show's picture to its place, when not whole pixels
-static std::vector<uint8_t> canvas;    // the whole frame in BGR0, for 4:2:0 with a scaled picture
+// The show's picture to its place, when not whole pixels; for 4:2:0 converted on the way, at
+// the picture's own size (some ten times quicker than scaling its pixels and converting them).
+static SwsContext* scaler = nullptr;
+static std::vector<uint8_t> canvas; // the whole frame in BGR0, for 4:2:0 with repeated pixels
 static PicturePlace place{};
 static int video_width = 0, video_height = 0;
 static bool lossless = false;
@@ -46,6 +47,37 @@ static uint64_t frames_written = 0;
 static std::vector<float> pending; // interleaved samples not yet a whole audio frame
 static int64_t samples_sent = 0;
 static std::string output_name;
+// The audio encoder's wants, copied so that the show's thread need not read its context.
+static int sound_frame_size = 0;
+static AVSampleFormat sound_format = AV_SAMPLE_FMT_NONE;
+
+// x264 waits for its frame threads inside each call, so the encoders and the muxer run on a
+// thread of their own: meanwhile the show composes, scales and converts the next picture and
+// renders the music. Two pictures in the encoder's format take turns: one is filled while the
+// frames that show the other are sent.
+constexpr int picture_count = 2;
+constexpr size_t most_jobs = 8; // waiting for the encoding thread; it lags a few frames at most
+
+struct EncoderJob {
+    AVFrame* sound;  // an audio frame, the job's own; null for a video frame
+    int picture;     // the video frame's picture
+    int64_t pts;     // the video frame's time in frames
+};
+
+static AVFrame* pictures[picture_count] = {};
+static int picture_users[picture_count] = {}; // the jobs waiting to send each picture
+static int current_picture = 0;               // the one the video shows now
+static std::thread encoding;
+static std::mutex jobs_lock; // guards what follows, shared by the two threads
+static std::condition_variable jobs_given, jobs_done;
+static std::deque<EncoderJob> jobs;
+static bool jobs_end = false;       // the encoding thread stops when it has sent all jobs
+static bool jobs_abandoned = false; // it stops at once, sending no more
+struct EncoderFailure {
+    const char* what;
+    int code; // FFmpeg's, 0 while all is well
+};
+static EncoderFailure failure{};
 
 static std::string describe(int code)
 {
@@ -54,20 +86,20 @@ static std::string describe(int code)
     return text;
 }
 
-[[noreturn]] static void fail(const char* what, int code)
+[[noreturn]] static void fail(EncoderFailure failed)
 {
-    capture_fail("writing " + output_name + ": " + what + ": " + describe(code));
+    capture_fail("writing " + output_name + ": " + failed.what + ": " + describe(failed.code));
 }
 
 // Hands everything the encoder has ready to the muxer.
-static void drain(AVCodecContext* codec, AVStream* stream)
+static EncoderFailure drain(AVCodecContext* codec, AVStream* stream)
 {
     for (;;) {
         int result = avcodec_receive_packet(codec, packet);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
-            return;
+            return {};
         if (result < 0)
-            fail("encoding", result);
+            return {"encoding", result};
         // A video frame lasts one tick of its time base; MP4 needs that to keep the last one.
         if (packet->duration == 0 && codec->codec_type == AVMEDIA_TYPE_VIDEO)
             packet->duration = 1;
@@ -75,16 +107,90 @@ static void drain(AVCodecContext* codec, AVStream* stream)
         packet->stream_index = stream->index;
         result = av_interleaved_write_frame(format, packet);
         if (result < 0)
-            fail("muxing", result);
+            return {"muxing", result};
     }
 }
 
-static void send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame)
+static EncoderFailure send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame)
 {
     const int result = avcodec_send_frame(codec, frame);
     if (result < 0)
-        fail("encoding", result);
-    drain(codec, stream);
+        return {"encoding", result};
+    return drain(codec, stream);
+}
+
+static EncoderFailure run_job(const EncoderJob& job)
+{
+    if (job.sound)
+        return send(audio, audio_stream, job.sound);
+    pictures[job.picture]->pts = job.pts;
+    return send(video, video_stream, pictures[job.picture]);
+}
+
+static void encode_jobs()
+{
+    std::unique_lock<std::mutex> lock(jobs_lock);
+    for (;;) {
+        jobs_given.wait(lock, [] { return !jobs.empty() || jobs_end || jobs_abandoned; });
+        if (jobs_abandoned || jobs.empty())
+            return;
+        // Left in the queue while it runs: its picture stays in use until sent.
+        EncoderJob job = jobs.front();
+        lock.unlock();
+        const EncoderFailure result = run_job(job);
+        lock.lock();
+        jobs.pop_front();
+        if (job.sound)
+            av_frame_free(&job.sound);
+        else
+            --picture_users[job.picture];
+        if (result.code < 0)
+            failure = result;
+        jobs_done.notify_all();
+        if (failure.code < 0)
+            return;
+    }
+}
+
+// Waits under `lock` until `ready` holds; a failure of the encoding thread ends the capture.
+template <typename Condition>
+static void wait_for_encoding(std::unique_lock<std::mutex>& lock, Condition ready)
+{
+    jobs_done.wait(lock, [&] { return failure.code < 0 || ready(); });
+    if (failure.code < 0) {
+        const EncoderFailure failed = failure;
+        lock.unlock();
+        fail(failed);
+    }
+}
+
+static void give_job(const EncoderJob& job)
+{
+    std::unique_lock<std::mutex> lock(jobs_lock);
+    wait_for_encoding(lock, [] { return jobs.size() < most_jobs; });
+    jobs.push_back(job);
+    if (!job.sound)
+        ++picture_users[job.picture];
+    jobs_given.notify_one();
+}
+
+// Lets the encoding thread send what it has been given, or drop it when `abandon`, and end.
+static void stop_encoding(bool abandon)
+{
+    if (!encoding.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(jobs_lock);
+        jobs_end = true;
+        jobs_abandoned = abandon;
+    }
+    jobs_given.notify_one();
+    encoding.join();
+    for (EncoderJob& job : jobs)
+        av_frame_free(&job.sound);
+    jobs.clear();
+    if (failure.code < 0 && !abandon)
+        fail(failure);
 }
 
 static AVCodecContext* open_codec(const char* name, AVStream** stream, std::string& error,
@@ -130,8 +236,6 @@ static void configure_video(AVCodecContext* context)
     context->framerate = {video_fps, 1};
     context->sample_aspect_ratio = {1, 1};
     context->thread_count = 0; // as many as x264 finds useful
-    if (video_width * video_height > show_width * show_height)
-        av_opt_set(context->priv_data, "x264-params", large_frame_params, 0);
     if (lossless) {
         context->pix_fmt = AV_PIX_FMT_BGR0; // the show's own pixels, as they are
         av_opt_set(context->priv_data, "preset", lossless_preset, 0);
@@ -168,33 +272,50 @@ static void configure_flac(AVCodecContext* context)
 
 static bool make_frames(std::string& error)
 {
-    picture = av_frame_alloc();
-    sound = av_frame_alloc();
     packet = av_packet_alloc();
-    if (!picture || !sound || !packet) {
+    if (!packet) {
         error = "out of memory";
         return false;
     }
-    picture->format = video->pix_fmt;
-    picture->width = video_width;
-    picture->height = video_height;
-    if (av_frame_get_buffer(picture, 0) < 0) {
-        error = "out of memory";
-        return false;
+    for (AVFrame*& picture : pictures) {
+        picture = av_frame_alloc();
+        if (!picture) {
+            error = "out of memory";
+            return false;
+        }
+        picture->format = video->pix_fmt;
+        picture->width = video_width;
+        picture->height = video_height;
+        if (av_frame_get_buffer(picture, 0) < 0) {
+            error = "out of memory";
+            return false;
+        }
+        // Black: the bars of a frame whose picture is scaled by areas are never written again,
+        // and the first picture may be none.
+        for (int plane = 0; plane < (lossless ? 1 : 3); ++plane) {
+            const int rows = plane == 0 ? video_height : video_height / 2;
+            const size_t row_bytes = lossless ? size_t(video_width) * 4
+                                              : size_t(plane == 0 ? video_width : video_width / 2);
+            for (int y = 0; y < rows; ++y)
+                std::memset(picture->data[plane] + size_t(y) * picture->linesize[plane],
+                            lossless ? 0 : plane == 0 ? 16 : 128, row_bytes);
+        }
     }
     const bool scaled = video_width != show_width || video_height != show_height;
     if (scaled && place.factor == 0) {
         scaler = sws_getContext(show_width, show_height, AV_PIX_FMT_BGR0, place.width,
-                                place.height, AV_PIX_FMT_BGR0, SWS_AREA, nullptr, nullptr,
-                                nullptr);
-        if (!scaler) {
+                                place.height, video->pix_fmt, SWS_AREA, nullptr, nullptr, nullptr);
+        // Studio-range BT.709, as convert_to_i420 and the stream's tags have it.
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        if (!scaler ||
+            (!lossless && sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16) < 0)) {
             error = "cannot scale the picture to " + std::to_string(place.width) + "x" +
                     std::to_string(place.height);
             return false;
         }
-    }
-    if (!lossless && scaled)
+    } else if (!lossless && scaled) {
         canvas.assign(size_t(video_width) * video_height * 4, 0); // the bars stay black
+    }
     return true;
 }
 
@@ -222,6 +343,8 @@ bool encoder_open(const CaptureOptions& options, const char* path, std::string& 
                        mp4 ? configure_aac : configure_flac);
     if (!audio || !make_frames(error))
         return false;
+    sound_frame_size = audio->frame_size;
+    sound_format = audio->sample_fmt;
     int result = avio_open(&format->pb, path, AVIO_FLAG_WRITE);
     if (result < 0) {
         error = "cannot write " + std::string(path) + ": " + describe(result);
@@ -230,6 +353,14 @@ bool encoder_open(const CaptureOptions& options, const char* path, std::string& 
     result = avformat_write_header(format, nullptr);
     if (result < 0) {
         error = "cannot start " + std::string(path) + ": " + describe(result);
+        return false;
+    }
+    jobs_end = jobs_abandoned = false;
+    failure = {};
+    try {
+        encoding = std::thread(encode_jobs);
+    } catch (const std::system_error& refused) {
+        error = std::string("cannot start the encoding thread: ") + refused.what();
         return false;
     }
     return true;
@@ -296,17 +427,33 @@ static void place_pixels(const uint8_t* pixels, int32_t pitch, uint8_t* to, int 
 
 void encoder_set_picture(const uint8_t* pixels, int32_t pitch)
 {
-    // The encoder may still hold the frame before; then this one gets memory of its own.
-    const uint8_t* before = picture->data[0];
-    int result = av_frame_make_writable(picture);
+    const int next = (current_picture + 1) % picture_count;
+    {
+        std::unique_lock<std::mutex> lock(jobs_lock);
+        wait_for_encoding(lock, [next] { return picture_users[next] == 0; });
+    }
+    AVFrame* picture = pictures[next];
+    // Should FFmpeg still hold the memory, the picture gets memory of its own, a copy.
+    const int result = av_frame_make_writable(picture);
     if (result < 0)
-        fail("encoding", result);
+        fail({"encoding", result});
+    current_picture = next;
     if (lossless) {
-        if (picture->data[0] != before || frames_written == 0)
-            for (int y = 0; y < video_height; ++y)
-                std::memset(picture->data[0] + size_t(y) * picture->linesize[0], 0,
-                            size_t(video_width) * 4);
         place_pixels(pixels, pitch, picture->data[0], picture->linesize[0]);
+        return;
+    }
+    if (scaler) {
+        static const std::vector<uint8_t> black(size_t(show_width) * show_height * 4, 0);
+        const uint8_t* from[4] = {pixels ? pixels : black.data()};
+        const int from_pitch[4] = {pixels ? pitch : show_width * 4};
+        uint8_t* into[4] = {};
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1; // the chroma's half size
+            into[plane] = picture->data[plane] +
+                          size_t(place.y >> shift) * picture->linesize[plane] +
+                          size_t(place.x >> shift);
+        }
+        sws_scale(scaler, from, from_pitch, 0, show_height, into, picture->linesize);
         return;
     }
     const uint8_t* from = pixels;
@@ -325,22 +472,26 @@ void encoder_set_picture(const uint8_t* pixels, int32_t pitch)
 
 void encoder_write_frame()
 {
-    picture->pts = int64_t(frames_written++);
-    send(video, video_stream, picture);
+    give_job({nullptr, current_picture, int64_t(frames_written++)});
 }
 
 // Sends `frames` of the pending samples as one audio frame.
 static void send_samples(int frames)
 {
+    AVFrame* sound = av_frame_alloc();
+    if (!sound)
+        fail({"encoding", AVERROR(ENOMEM)});
     sound->nb_samples = frames;
-    sound->format = audio->sample_fmt;
-    sound->sample_rate = audio->sample_rate;
-    av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
-    int result = av_frame_get_buffer(sound, 0);
-    if (result < 0)
-        fail("encoding", result);
+    sound->format = sound_format;
+    sound->sample_rate = int(capture_sample_rate);
+    sound->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
+    const int result = av_frame_get_buffer(sound, 0);
+    if (result < 0) {
+        av_frame_free(&sound);
+        fail({"encoding", result});
+    }
     const float* from = pending.data();
-    if (audio->sample_fmt == AV_SAMPLE_FMT_FLTP) {
+    if (sound_format == AV_SAMPLE_FMT_FLTP) {
         float* left = reinterpret_cast<float*>(sound->data[0]);
         float* right = reinterpret_cast<float*>(sound->data[1]);
         for (int i = 0; i < frames; ++i) {
@@ -357,15 +508,14 @@ static void send_samples(int frames)
     }
     sound->pts = samples_sent;
     samples_sent += frames;
-    send(audio, audio_stream, sound);
-    av_frame_unref(sound);
     pending.erase(pending.begin(), pending.begin() + 2 * frames);
+    give_job({sound, 0, 0});
 }
 
 void encoder_write_samples(const float* samples, uint32_t frames)
 {
     pending.insert(pending.end(), samples, samples + 2 * size_t(frames));
-    const size_t frame_size = size_t(audio->frame_size);
+    const size_t frame_size = size_t(sound_frame_size);
     while (pending.size() >= 2 * frame_size)
         send_samples(int(frame_size));
 }
@@ -374,25 +524,30 @@ void encoder_close()
 {
     if (!pending.empty())
         send_samples(int(pending.size() / 2));
-    send(audio, audio_stream, nullptr);
-    send(video, video_stream, nullptr);
+    stop_encoding(false);
+    EncoderFailure flushed = send(audio, audio_stream, nullptr);
+    if (flushed.code == 0)
+        flushed = send(video, video_stream, nullptr);
+    if (flushed.code < 0)
+        fail(flushed);
     int result = av_write_trailer(format);
     if (result < 0)
-        fail("finishing", result);
+        fail({"finishing", result});
     result = avio_closep(&format->pb);
     if (result < 0)
-        fail("closing", result);
+        fail({"closing", result});
     encoder_abandon(); // what is left is memory
 }
 
 void encoder_abandon()
 {
+    stop_encoding(true);
     if (format && format->pb)
         avio_closep(&format->pb);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
-    av_frame_free(&picture);
-    av_frame_free(&sound);
+    for (AVFrame*& picture : pictures)
+        av_frame_free(&picture);
     av_packet_free(&packet);
     sws_freeContext(scaler);
     scaler = nullptr;
