@@ -1,6 +1,7 @@
 // The video file through FFmpeg's libraries: the show's pictures scaled into the frame, converted
-// (by convert_to_i420, several times quicker than libswscale's general path) and encoded by
-// libx264 (4:2:0, or lossless RGB), the music by AAC or FLAC, muxed as the OUTPUT's ending says.
+// (by convert_to_i420, several times quicker than libswscale's general path, or by libswscale
+// while it scales by areas) and encoded by libx264 (4:2:0, or lossless RGB) on a thread of its
+// own, the music by AAC or FLAC, muxed as the OUTPUT's ending says.
 // Everything FFmpeg is kept in this file.
 #include "zvcapture/encoder.h"
 
@@ -236,6 +237,10 @@ static void configure_video(AVCodecContext* context)
     context->framerate = {video_fps, 1};
     context->sample_aspect_ratio = {1, 1};
     context->thread_count = 0; // as many as x264 finds useful
+    // Lossless frames larger than the show's go a little sooner and in less memory by slices
+    // (ultrafast has neither lookahead nor B-frames for frame threads to overlap).
+    if (lossless && video_width * video_height > show_width * show_height)
+        av_opt_set(context->priv_data, "x264-params", "sliced-threads=1", 0);
     if (lossless) {
         context->pix_fmt = AV_PIX_FMT_BGR0; // the show's own pixels, as they are
         av_opt_set(context->priv_data, "preset", lossless_preset, 0);
