@@ -6,9 +6,10 @@
 #include "platform/sound_card.h"
 #include "platform/sound_driver.h"
 
-// 93 ms a callback. The page's callback waits for the show's frame to end, and a frame around a
-// change of picture takes up to about 150 ms in a browser: with a shorter buffer the output
-// starves there. The output's delay, and with it the picture's sync, follows this figure.
+// 93 ms a callback. The page's callback waits for the show's frame to end; the show's first
+// frames (the browser still compiling and setting up) and a frame around a change of picture
+// take up to about 150 ms, and with a shorter buffer the output starves there. The output's
+// delay, and with it the picture's sync, follows this figure.
 const uint16_t feed_buffer_frames = 4096;
 
 void feed_prepare() {}
