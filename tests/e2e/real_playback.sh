@@ -103,8 +103,13 @@ awk -v a="$with_sound" -v b="$without_sound" 'BEGIN { d = a - b; exit !(d < 1.5 
   fail "with sound the show lasts $with_sound s, without $without_sound s"
 echo "ok: the show ends when it should with sound too"
 
-# Waits until `seconds` have passed since `$1`.
-sleep_until() { sleep "$(awk -v a="$1" -v s="$2" -v b="$EPOCHREALTIME" 'BEGIN { d = a + s - b; print (d > 0 ? d : 0) }')"; }
+# Waits until $2 seconds have passed since $1.
+sleep_until() {
+  sleep "$(awk -v a="$1" -v s="$2" -v b="$EPOCHREALTIME" \
+    'BEGIN { d = a + s - b; print (d > 0 ? d : 0) }')"
+}
+# The seconds of sound in soundgaps' report $1 (made with --reference).
+sound_seconds() { echo "$1" | awk '{ print $9 }'; }
 # The first sound of recording $1, started at $2, in seconds since $3.
 first_sound_since() {
   "$build_dir/soundgaps" "$1" | awk -v r="$2" -v t="$3" '{ printf "%.2f", r + $(NF - 1) - t }'
@@ -112,7 +117,6 @@ first_sound_since() {
 
 # The sound server dies at 15 s and is back at 20 s (a crash, a switch of server): the show plays
 # on in time, says so in two lines, and is heard again soon after the server is back, to its end.
-start_recording "$work/before_loss.wav"
 started=$EPOCHREALTIME
 launch_show sound
 sleep_until "$started" 15
@@ -127,12 +131,14 @@ with_loss=$(seconds_since "$started")
 stop_recording
 heard_again=$(first_sound_since "$work/after_loss.wav" "$recording_from" "$back")
 loss_gaps=$("$build_dir/soundgaps" "$work/after_loss.wav" --reference "$reference")
-echo "figure: the server gone from 15 to 20 s: the show lasts $with_loss s, heard again $heard_again s after the server is back: $loss_gaps"
+echo "figure: the server gone from 15 to 20 s: the show lasts $with_loss s," \
+  "heard again $heard_again s after the server is back: $loss_gaps"
 [ "$(sed -n 1p "$work/stderr")" = "sound output lost: the music goes on silently" ] &&
   [ "$(sed -n 2p "$work/stderr")" = "sound output back" ] && [ "$(wc -l <"$work/stderr")" -eq 2 ] ||
   fail "the show did not say in one line each that its output was lost and back"
-awk -v h="$heard_again" 'BEGIN { exit !(h <= 1.5) }' ||
-  fail "the music was heard again $heard_again s after the server was back"
+awk -v h="$heard_again" -v s="$(sound_seconds "$loss_gaps")" -v t="$with_loss" \
+  'BEGIN { exit !(h <= 1.5 && s > t - 20 - 3) }' ||
+  fail "heard again $heard_again s after the server was back, for $(sound_seconds "$loss_gaps") s"
 # As above: a busy machine's dropouts are allowed for as they are for the player.
 [ "$(echo "$loss_gaps" | awk '{ print $4 }')" -le $((player_extra + 3)) ] ||
   fail "after the server was back the music had gaps of its own: $loss_gaps"
@@ -161,6 +167,8 @@ echo "figure: the stream moved at 15 s: the show lasts $with_move s: $move_gaps"
 [ -s "$work/stderr" ] && fail "the show wrote to its error stream"
 [ "$(echo "$move_gaps" | awk '{ print $4 }')" -le $((player_extra + 3)) ] ||
   fail "the move left gaps: $move_gaps"
+awk -v s="$(sound_seconds "$move_gaps")" -v t="$with_move" 'BEGIN { exit !(s > t - 10) }' ||
+  fail "the recordings hold sound for less than the show's $with_move s"
 awk -v a="$with_move" -v b="$with_sound" 'BEGIN { exit !(a - b < 0.3) }' ||
   fail "with the stream moved the show lasts $with_move s, else $with_sound s"
 echo "ok: the moved stream played on without a gap and in time"
