@@ -58,12 +58,22 @@ start_pipewire() {
   done
   HOME="$work/home" wireplumber >"$work/wireplumber.log" 2>&1 &
   server_pids+=($!)
+  # pipewire-pulse makes its folder for the socket unless it is there, and fails with "File
+  # exists" when a client polling for the server makes that folder first.
+  mkdir -m 700 "$XDG_RUNTIME_DIR/pulse"
   HOME="$work/home" pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
   server_pids+=($!)
   await_server "$work/pipewire-pulse.log"
-  pactl load-module module-null-sink sink_name=test_sink rate=44100 >/dev/null &&
-    pactl set-default-sink test_sink ||
+  pactl load-module module-null-sink sink_name=test_sink rate=44100 >/dev/null ||
     { echo "FAIL: PipeWire made no null sink: $(tail -n 5 "$work/pipewire-pulse.log")"; exit 1; }
+  # The default sink is kept by the session manager, which answers "Not supported" until it has
+  # started; on a machine's first run it starts more slowly than the servers do.
+  for ((i = 0; i < 100; i++)); do
+    pactl set-default-sink test_sink 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "FAIL: PipeWire's session manager keeps no default sink: $(tail -n 5 "$work/wireplumber.log")"
+  exit 1
 }
 
 # With nothing to play, the null sink sleeps in blocks of two seconds, and a stream that opens
