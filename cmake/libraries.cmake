@@ -15,6 +15,7 @@ else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
   pkg_check_modules(OPENMPT REQUIRED IMPORTED_TARGET libopenmpt)
+  pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
   find_package(JPEG REQUIRED)
   find_package(ZLIB REQUIRED)
   find_package(Threads REQUIRED)
@@ -47,7 +48,7 @@ set(platform_sdl_sources ${platform}/ddraw_sdl.cpp ${platform}/window_sdl.cpp
   ${platform}/sound_card.cpp ${platform}/sound_sdl.cpp ${platform}/sound_clock.cpp
   ${platform_sound_sources})
 set(platform_desktop_sources ${platform}/system_posix.cpp ${platform}/system_sdl.cpp
-  ${platform}/frame_shown_desktop.cpp ${platform}/sound_thread.cpp)
+  ${platform}/frame_shown_desktop.cpp ${platform}/sound_thread.cpp ${platform}/server_delay_pulse.cpp)
 file(GLOB platform_fake_sources CONFIGURE_DEPENDS ${platform}/*_fake.cpp)
 file(GLOB platform_capture_sources CONFIGURE_DEPENDS ${platform}/capture/*.cpp)
 file(GLOB platform_web_sources CONFIGURE_DEPENDS ${platform}/web/*.cpp)
@@ -62,7 +63,8 @@ endif()
 add_library(platform_desktop STATIC ${platform_shared_sources} ${platform_sdl_sources}
   ${platform_desktop_sources})
 target_include_directories(platform_desktop PUBLIC src)
-target_link_libraries(platform_desktop PUBLIC PkgConfig::SDL2 PkgConfig::OPENMPT Threads::Threads)
+target_link_libraries(platform_desktop PUBLIC PkgConfig::SDL2 PkgConfig::OPENMPT PkgConfig::PULSE
+  Threads::Threads)
 
 add_library(platform_fake STATIC ${platform_shared_sources} ${platform_screenless_sources}
   ${platform_fake_sources})

@@ -13,7 +13,7 @@ packages=(
   debootstrap  # tests/install/ installs the package into a clean Debian root
   pulseaudio pulseaudio-utils openmpt123 stress-ng  # the music through a real sound server
   pipewire-bin pipewire-pulse wireplumber dbus-daemon  # and through the one most desktops run
-  libpulse-dev  # bench/av_sync.sh's reference avflash
+  libpulse-dev  # the sound server asked for its delay; bench/av_sync.sh's reference avflash
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg  # zvcapture, and its tests' decoding
   # The show for web browsers (scripts/web.sh): emscripten and Node build it, dpkg-dev fetches
   # the libraries' Debian sources, Chromium and Firefox test it (tests/web/browser.sh, which

@@ -26,7 +26,7 @@ bash scripts/bootstrap.sh
 
 packages=("crossbuild-essential-$arch" qemu-user-static ccache)
 for library in libsdl2-dev libopenmpt-dev libjpeg62-turbo-dev zlib1g-dev libpng-dev libgtest-dev \
-    libgmock-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev; do
+    libgmock-dev libpulse-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev; do
   packages+=("$library:$arch")
 done
 missing=()

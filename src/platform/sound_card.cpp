@@ -319,6 +319,11 @@ void card_reopened(uint64_t delay_frames, int64_t now_ns)
         lose_output(now_ns);
 }
 
+void card_set_delay(uint64_t delay_frames)
+{
+    output_delay_frames.store(delay_frames, std::memory_order_relaxed);
+}
+
 void card_lose(int64_t now_ns)
 {
     heard_frame_at(now_ns);

@@ -33,6 +33,10 @@ void card_lose(int64_t now_ns);
 // clock has taken the music, faded in. Caller holds sound_lock.
 void card_reopened(uint64_t delay_frames, int64_t now_ns);
 
+// The output's delay is now known better: `delay_frames`. The frame heard never goes back, so a
+// longer delay holds it that much longer. Caller holds sound_lock.
+void card_set_delay(uint64_t delay_frames);
+
 // The output's callback: hands `frames` stereo frames over into `out` at `now_ns`. Takes no lock
 // and never waits: what is not rendered yet goes out as silence.
 void card_fill(float* out, uint64_t frames, int64_t now_ns);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/bass.h"
+#include "platform/server_delay.h"
 #include "platform/sound_card.h"
 #include "platform/sound_driver.h"
 
@@ -84,9 +85,12 @@ static uint64_t open_device(const char** why)
     // holds. Of the latency asked for, the server keeps about half in the stream's own buffer
     // and leaves the rest to the sink, which takes less when another stream asks for less:
     // measured end to end, half of it puts the picture within a frame or so of the sound, on a
-    // sink of its own and on one shared with a quicker stream. Without a server, the device's
-    // two periods of one buffer each.
+    // sink of its own and on one shared with a quicker stream. That is a model, which stands
+    // until the server says what it has granted. Without a server, the device's two periods of
+    // one buffer each.
     bool pulse = std::strcmp(driver, "pulseaudio") == 0;
+    if (pulse)
+        server_delay_watch(mix_rate);
     return feed_buffer_frames +
            (pulse ? uint64_t(latency_ms) * mix_rate / 2000 : feed_buffer_frames);
 }
@@ -111,6 +115,7 @@ static void close_output()
 {
     feed_stop();
     stop_audio();
+    server_delay_stop();
 }
 
 // Before every call: whether SDL has lost the device (its server died, say), and while it is
@@ -119,8 +124,11 @@ static void watch_output()
 {
     int64_t now = steady_ns();
     if (sdl_device != 0) {
-        if (SDL_GetAudioDeviceStatus(sdl_device) != SDL_AUDIO_STOPPED)
+        if (SDL_GetAudioDeviceStatus(sdl_device) != SDL_AUDIO_STOPPED) {
+            if (uint64_t told = server_delay_frames())
+                card_set_delay(told);
             return;
+        }
         // Closed first, so that no callback of the lost device comes between.
         stop_audio();
         card_lose(now);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/bass.h"
+#include "platform/server_delay.h"
 #include "support/timed_modules.h"
 
 extern char** environ;
@@ -215,5 +216,39 @@ TEST_F(BassOnSoundServer, ASlowerRateSlowsTheMusicHeard)
     EXPECT_LT(before, 8 * 4 * row_seconds + 1.5);
     EXPECT_GT(after, 8 * 4 * row_seconds + 0.03);
 }
+
+// The delay is the one the server granted the stream, not the one asked for, and it follows a
+// user's own latency setting: on this sink, a little under the setting for a short one and a
+// little over half of it for a long one, where the model guesses half plus a buffer.
+class BassOnSoundServerWithUsersLatency : public BassOnSoundServer,
+                                          public ::testing::WithParamInterface<int> {
+    void SetUp() override
+    {
+        setenv("PULSE_LATENCY_MSEC", std::to_string(GetParam()).c_str(), 1);
+        BassOnSoundServer::SetUp();
+    }
+    void TearDown() override
+    {
+        BassOnSoundServer::TearDown();
+        unsetenv("PULSE_LATENCY_MSEC");
+    }
+};
+
+TEST_P(BassOnSoundServerWithUsersLatency, TheServerSaysHowLongItsStreamWaits)
+{
+    const Clock::time_point start = Clock::now();
+    while (server_delay_frames() == 0 && seconds_since(start) < 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(server_delay_frames(), 0u) << "the server told nothing in 5 s";
+    // Two seconds of answers, past those of the stream's first moments.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const double told_ms = server_delay_frames() * 1000.0 / 44100;
+    const double asked_ms = GetParam();
+    EXPECT_GT(told_ms, 0.4 * asked_ms);
+    EXPECT_LT(told_ms, 1.2 * asked_ms + 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Latencies, BassOnSoundServerWithUsersLatency,
+                         ::testing::Values(40, 150, 400));
 
 } // namespace
