@@ -31,7 +31,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=
   -DZV_THREAD_SANITIZE=ON -DZV_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target platform_tests
 (cd build-tsan && TSAN_OPTIONS="suppressions=$PWD/../tests/tsan.supp halt_on_error=1" \
-  ctest --output-on-failure --timeout 300 -R '^(Bass|Handover|SoundCard|ModuleRender)')
+  ctest --output-on-failure --timeout 300 -R '^(Latencies/)?(Bass|Handover|SoundCard|ModuleRender)')
 echo "== the Debian package: built, checked by lintian, installed into a clean Debian root"
 # The install needs root and Debian's archive; ZV_SKIP_INSTALL_TEST=1 leaves it out.
 if [ "$(id -u)" -eq 0 ] && [ "${ZV_SKIP_INSTALL_TEST:-0}" != 1 ]; then

@@ -84,11 +84,20 @@ openmpt123 --driver pulseaudio --batch --end-time "$with_sound" "$work/mooi.xm" 
 stop_recording
 echo "figure: openmpt123 through $sound_server: $("$build_dir/soundgaps" "$work/player.wav" --reference "$reference")"
 
-# The same show without sound keeps the wall clock's time.
-started=$EPOCHREALTIME
-launch_show none
-ended_with 1800 0 "the module's end, without sound"
-without_sound=$(seconds_since "$started")
+# The same show without sound keeps the wall clock's time. Its music takes the same time to
+# the hundredth of a second on a busy machine as on a quiet one, but the process's start-up (up
+# to 0.2 s more) and its end (up to 0.5 s more, after its last instruction) take what the machine
+# leaves them, both measured with both cores busy; a busy moment only ever lengthens a run, so
+# of two runs the shorter is the show's own length.
+without_sound=""
+for run in 1 2; do
+  started=$EPOCHREALTIME
+  launch_show none
+  ended_with 1800 0 "the module's end, without sound"
+  length=$(seconds_since "$started")
+  echo "figure: without sound, run $run: $length s"
+  without_sound=$(awk -v a="$length" -v b="${without_sound:-$length}" 'BEGIN { print (a < b ? a : b) }')
+done
 echo "figure: the show lasts $with_sound s with sound, $without_sound s without"
 
 show_extra=$(extra_gaps "$work/show.wav")
